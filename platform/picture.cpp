@@ -1,0 +1,45 @@
+#include "platform/picture.h"
+
+#include "platform/twips.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace platform {
+
+QSize Picture::naturalPixels() const
+{
+    return QSize(static_cast<int>(std::lround(hiMetricToPixels(widthHiMetric()))),
+                 static_cast<int>(std::lround(hiMetricToPixels(heightHiMetric()))));
+}
+
+namespace {
+
+class ImagePicture final : public Picture {
+public:
+    explicit ImagePicture(QImage image)
+        : image_(std::move(image))
+    {
+    }
+    double widthHiMetric() const override { return pixelsToHiMetric(image_.width()); }
+    double heightHiMetric() const override { return pixelsToHiMetric(image_.height()); }
+    QImage imageAt(QSize size) const override
+    {
+        if (size == image_.size() || image_.isNull())
+            return image_;
+        return image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+private:
+    QImage image_;
+};
+
+} // namespace
+
+PictureRef pictureFromImage(const QImage& image)
+{
+    return std::make_shared<ImagePicture>(image);
+}
+
+} // namespace platform

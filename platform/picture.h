@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+class Picture;
+/// Pictures are shared by reference: a thumbnail and the viewer hold the same object.
+/// The empty picture is a null reference.
+using PictureRef = std::shared_ptr<const Picture>;
+
+/// A picture as the toolkit holds it: its natural size, and the means to draw it at any size.
+/// Subclasses (raster files, metafiles, drawn images) decide how a size is produced; none keeps
+/// a full decode of a photo for longer than the bounded cache allows.
+class Picture {
+public:
+    virtual ~Picture() = default;
+
+    /// Natural size in HiMetric (0.01 mm), after the EXIF orientation is applied.
+    virtual double widthHiMetric() const = 0;
+    virtual double heightHiMetric() const = 0;
+
+    /// The natural size in device-independent pixels (96 to the inch).
+    QSize naturalPixels() const;
+
+    /// The picture at a size in device pixels. Thread-safe; a raster picture returns its prepared
+    /// display image when that has the size asked, and otherwise decodes (scaled, or full through
+    /// the bounded cache); a metafile plays its records at that size. A picture whose file can no
+    /// longer be decoded gives a null image.
+    virtual QImage imageAt(QSize devicePixels) const = 0;
+
+    /// Makes imageAt(devicePixels) cheap from now on. Meant to run on a worker thread.
+    virtual void prepare(QSize devicePixels) const { (void)imageAt(devicePixels); }
+};
+
+/// A picture of an image in memory (a picture box's persistent image, a design image), its natural
+/// size being the image's size in pixels at 96 dots to the inch.
+PictureRef pictureFromImage(const QImage& image);
+
+} // namespace platform

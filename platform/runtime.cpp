@@ -1,0 +1,68 @@
+#include "platform/runtime.h"
+
+#include "platform/twips.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+int currentPointer = pointer::Default;
+}
+
+void yield()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void endProgram(int exitCode)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No destructor, no further event: the program writes nothing, so nothing is lost.
+    ::_exit(exitCode);
+}
+
+float screenWidth()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? pixelsToTwips(s->geometry().width()) : 0.0f;
+}
+
+float screenHeight()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? pixelsToTwips(s->geometry().height()) : 0.0f;
+}
+
+void setMousePointer(int p)
+{
+    if (p == currentPointer)
+        return;
+    if (currentPointer != pointer::Default)
+        QGuiApplication::restoreOverrideCursor();
+    currentPointer = p;
+    switch (p) {
+    case pointer::Default:
+        break;
+    case pointer::SizeWE:
+        QGuiApplication::setOverrideCursor(QCursor(Qt::SizeHorCursor));
+        break;
+    default:
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        break;
+    }
+}
+
+int mousePointer()
+{
+    return currentPointer;
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace platform {
+
+/// Lets every pending event run once. Handlers may be re-entered meanwhile.
+void yield();
+
+/// Ends the program at once with the exit code: no further event runs, no window is asked.
+[[noreturn]] void endProgram(int exitCode = 0);
+
+/// The screen's size in twips.
+float screenWidth();
+float screenHeight();
+
+/// The program-wide mouse pointer, kept until set again.
+namespace pointer {
+constexpr int Default = 0;
+constexpr int Arrow = 1;
+constexpr int SizeWE = 9;
+} // namespace pointer
+void setMousePointer(int pointer);
+int mousePointer();
+
+} // namespace platform

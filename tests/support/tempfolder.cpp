@@ -1,0 +1,47 @@
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing_support {
+
+TempFolder::TempFolder()
+    : dir_(QDir::tempPath() + QStringLiteral("/vistolo-test-XXXXXX"))
+{
+    EXPECT_TRUE(dir_.isValid());
+}
+
+QString TempFolder::write(const QString& relative, const QByteArray& bytes) const
+{
+    const QString full = path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << full.toStdString();
+    f.write(bytes);
+    return full;
+}
+
+QString TempFolder::mkdir(const QString& relative) const
+{
+    const QString full = path() + QLatin1Char('/') + relative;
+    QDir().mkpath(full);
+    return full;
+}
+
+DriveTableOverride::DriveTableOverride(const QString& spec)
+    : previous_(qgetenv("VISTOLO_DRIVES"))
+    , hadPrevious_(qEnvironmentVariableIsSet("VISTOLO_DRIVES"))
+{
+    qputenv("VISTOLO_DRIVES", spec.toUtf8());
+}
+
+DriveTableOverride::~DriveTableOverride()
+{
+    if (hadPrevious_)
+        qputenv("VISTOLO_DRIVES", previous_);
+    else
+        qunsetenv("VISTOLO_DRIVES");
+}
+
+} // namespace testing_support

@@ -1,0 +1,18 @@
+// The main of every test program: a real QApplication on Qt's offscreen platform unless the
+// environment asks for another, so that widgets are real and nothing needs a display.
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests re-run this program for the one test; "threadsafe" keeps Qt's threads sane.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
