@@ -7,8 +7,7 @@
 
 namespace platform {
 
-int shiftMask(Qt::KeyboardModifiers m)
-{
+int shiftMask(Qt::KeyboardModifiers m) {
     int mask = 0;
     if (m & Qt::ShiftModifier)
         mask |= mouse::Shift;
@@ -21,8 +20,7 @@ int shiftMask(Qt::KeyboardModifiers m)
 
 namespace {
 
-int buttonsOf(Qt::MouseButtons b)
-{
+int buttonsOf(Qt::MouseButtons b) {
     int mask = 0;
     if (b & Qt::LeftButton)
         mask |= mouse::Left;
@@ -35,8 +33,7 @@ int buttonsOf(Qt::MouseButtons b)
 
 } // namespace
 
-MouseArgs mouseArgs(const QMouseEvent& e, bool forMove)
-{
+MouseArgs mouseArgs(const QMouseEvent& e, bool forMove) {
     MouseArgs a;
     a.button = forMove ? buttonsOf(e.buttons()) : buttonsOf(e.button());
     a.shift = shiftMask(e.modifiers());
@@ -47,16 +44,14 @@ MouseArgs mouseArgs(const QMouseEvent& e, bool forMove)
 
 Control::Control(QString name, QWidget* widget)
     : name_(std::move(name))
-    , widget_(widget)
-{
+    , widget_(widget) {
     widget->setObjectName(name_);
     if (auto* link = dynamic_cast<ControlLink*>(widget))
         link->control = this;
     widget->hide();
 }
 
-Control::~Control()
-{
+Control::~Control() {
     // The widget may already be gone with its parent; a QPointer knows. It is deleted later, not
     // now, since the control may be removed by a handler of its own widget's event.
     if (QWidget* w = widget_.data()) {
@@ -67,40 +62,34 @@ Control::~Control()
     }
 }
 
-void Control::applyGeometry()
-{
+void Control::applyGeometry() {
     if (widget_)
         widget_->setGeometry(twipsToPixels(left_, top_, width_, height_));
 }
 
-void Control::setLeft(float v)
-{
+void Control::setLeft(float v) {
     left_ = v;
     applyGeometry();
 }
 
-void Control::setTop(float v)
-{
+void Control::setTop(float v) {
     top_ = v;
     applyGeometry();
 }
 
-void Control::setWidth(float v)
-{
+void Control::setWidth(float v) {
     width_ = v;
     applyGeometry();
     sizeChanged();
 }
 
-void Control::setHeight(float v)
-{
+void Control::setHeight(float v) {
     height_ = v;
     applyGeometry();
     sizeChanged();
 }
 
-void Control::move(float l, float t, float w, float h)
-{
+void Control::move(float l, float t, float w, float h) {
     left_ = l;
     top_ = t;
     width_ = w;
@@ -109,21 +98,18 @@ void Control::move(float l, float t, float w, float h)
     sizeChanged();
 }
 
-void Control::setVisible(Flag v)
-{
+void Control::setVisible(Flag v) {
     visible_ = v ? True : False;
     if (widget_)
         widget_->setVisible(visible_ == True);
 }
 
-void Control::setFocus()
-{
+void Control::setFocus() {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
 }
 
-void Control::raiseMouseDown(QMouseEvent& e)
-{
+void Control::raiseMouseDown(QMouseEvent& e) {
     // A copy: the handler may remove this control.
     if (MouseHandler handler = onMouseDown) {
         const MouseArgs a = mouseArgs(e, false);
@@ -131,8 +117,7 @@ void Control::raiseMouseDown(QMouseEvent& e)
     }
 }
 
-void Control::raiseMouseMove(QMouseEvent& e)
-{
+void Control::raiseMouseMove(QMouseEvent& e) {
     // A copy: the handler may remove this control.
     if (MouseHandler handler = onMouseMove) {
         const MouseArgs a = mouseArgs(e, true);
@@ -140,8 +125,7 @@ void Control::raiseMouseMove(QMouseEvent& e)
     }
 }
 
-void Control::raiseMouseUp(QMouseEvent& e)
-{
+void Control::raiseMouseUp(QMouseEvent& e) {
     // A copy: the handler may remove this control.
     if (MouseHandler handler = onMouseUp) {
         const MouseArgs a = mouseArgs(e, false);

@@ -11,16 +11,14 @@ namespace {
 class QtDialogs final : public DialogService {
 public:
     QString inputBox(const QString& prompt, const QString& title,
-                     const QString& defaultText) override
-    {
+                     const QString& defaultText) override {
         bool ok = false;
         QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
                                              QLineEdit::Normal, defaultText, &ok);
         return ok ? text : QString();
     }
 
-    int messageBox(const QString& text, int style, const QString& title) override
-    {
+    int messageBox(const QString& text, int style, const QString& title) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
         box.setText(text);
@@ -54,39 +52,32 @@ QString appTitle = QStringLiteral("Vistolo");
 
 } // namespace
 
-void DialogService::errorBox(const Error& e)
-{
+void DialogService::errorBox(const Error& e) {
     messageBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(e.number()).arg(e.description()),
                mb::Critical, applicationTitle());
 }
 
-DialogService& dialogs()
-{
+DialogService& dialogs() {
     return *current;
 }
 
-void setDialogService(DialogService* service)
-{
+void setDialogService(DialogService* service) {
     current = service ? service : &realDialogs;
 }
 
-QString applicationTitle()
-{
+QString applicationTitle() {
     return appTitle;
 }
 
-void setApplicationTitle(const QString& title)
-{
+void setApplicationTitle(const QString& title) {
     appTitle = title;
 }
 
-QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
-{
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     return dialogs().inputBox(prompt, title.isEmpty() ? applicationTitle() : title, defaultText);
 }
 
-int messageBox(const QString& text, int style, const QString& title)
-{
+int messageBox(const QString& text, int style, const QString& title) {
     return dialogs().messageBox(text, style, title.isEmpty() ? applicationTitle() : title);
 }
 

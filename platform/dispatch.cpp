@@ -8,8 +8,7 @@
 
 namespace platform {
 
-void dispatch(const std::function<void()>& handler) noexcept
-{
+void dispatch(const std::function<void()>& handler) noexcept {
     try {
         handler();
         return;

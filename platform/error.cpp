@@ -7,19 +7,15 @@ int lastError = 0;
 }
 
 Error::Error(int number)
-    : Error(number, describe(number))
-{
-}
+    : Error(number, describe(number)) {}
 
 Error::Error(int number, QString description)
     : number_(number)
     , description_(std::move(description))
-    , what_(QString(QString::number(number_) + QStringLiteral(": ") + description_).toStdString())
-{
+    , what_(QString(QString::number(number_) + QStringLiteral(": ") + description_).toStdString()) {
 }
 
-QString Error::describe(int number)
-{
+QString Error::describe(int number) {
     switch (number) {
     case err::Overflow:
         return QStringLiteral("Overflow");
@@ -54,18 +50,15 @@ QString Error::describe(int number)
     }
 }
 
-int lastErrorNumber()
-{
+int lastErrorNumber() {
     return lastError;
 }
 
-void setLastError(const Error& e)
-{
+void setLastError(const Error& e) {
     lastError = e.number();
 }
 
-void clearLastError()
-{
+void clearLastError() {
     lastError = 0;
 }
 

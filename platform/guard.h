@@ -10,8 +10,7 @@
 namespace platform::guarded {
 
 /// Runs one step; a failure is recorded as the last error and skipped. Returns whether it ran.
-template <typename F> bool step(F&& f)
-{
+template <typename F> bool step(F&& f) {
     try {
         std::forward<F>(f)();
         return true;
@@ -22,8 +21,7 @@ template <typename F> bool step(F&& f)
 }
 
 /// The test of a conditional: a test that fails enters the branch, as if it held.
-template <typename F> bool test(F&& condition)
-{
+template <typename F> bool test(F&& condition) {
     try {
         return static_cast<bool>(std::forward<F>(condition)());
     } catch (const Error& e) {
@@ -33,8 +31,7 @@ template <typename F> bool test(F&& condition)
 }
 
 /// A value read in a guarded step, or the fallback when reading it fails.
-template <typename F, typename T> auto valueOr(F&& f, T fallback) -> decltype(f())
-{
+template <typename F, typename T> auto valueOr(F&& f, T fallback) -> decltype(f()) {
     try {
         return std::forward<F>(f)();
     } catch (const Error& e) {

@@ -9,8 +9,7 @@ namespace platform {
 
 namespace {
 
-template <typename T> T roundChecked(double v)
-{
+template <typename T> T roundChecked(double v) {
     // nearbyint rounds in the current rounding mode, which is to-nearest-even by default.
     const double r = std::nearbyint(v);
     if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
@@ -19,38 +18,32 @@ template <typename T> T roundChecked(double v)
     return static_cast<T>(r);
 }
 
-bool isBlank(QChar c)
-{
+bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r');
 }
 
 } // namespace
 
-std::int16_t toInt16(double v)
-{
+std::int16_t toInt16(double v) {
     return roundChecked<std::int16_t>(v);
 }
 
-std::int32_t toInt32(double v)
-{
+std::int32_t toInt32(double v) {
     return roundChecked<std::int32_t>(v);
 }
 
-std::uint8_t toByte(double v)
-{
+std::uint8_t toByte(double v) {
     return roundChecked<std::uint8_t>(v);
 }
 
-QString signBlank(long long v)
-{
+QString signBlank(long long v) {
     if (v < 0)
         return QString::number(v);
     return QLatin1Char(' ') + QString::number(v);
 }
 
-double leadingNumber(const QString& text)
-{
+double leadingNumber(const QString& text) {
     // Blanks are skipped anywhere inside the number, as the toolkit's reading does ("1 2" is 12).
     QByteArray digits;
     int i = 0;

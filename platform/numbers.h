@@ -10,7 +10,9 @@ namespace platform {
 using Flag = std::int16_t;
 constexpr Flag True = -1;
 constexpr Flag False = 0;
-constexpr Flag flag(bool b) { return b ? True : False; }
+constexpr Flag flag(bool b) {
+    return b ? True : False;
+}
 
 /// Conversions to whole numbers round to the nearest, ties to even, and throw error 6 (overflow)
 /// when the result falls outside the target's range (NaN included).

@@ -10,9 +10,9 @@ namespace platform {
 
 /// One drive of the drive table: a letter standing for a host folder.
 struct Drive {
-    QChar letter;        ///< upper case, A to Z
-    QByteArray root;     ///< the host folder, absolute, without trailing '/' (but "/" itself)
-    QString volumeName;  ///< the label given in VISTOLO_DRIVES or read from the file system
+    QChar letter;       ///< upper case, A to Z
+    QByteArray root;    ///< the host folder, absolute, without trailing '/' (but "/" itself)
+    QString volumeName; ///< the label given in VISTOLO_DRIVES or read from the file system
     enum class Kind { Fixed, Removable, Optical, Network } kind = Kind::Fixed;
     bool hidden = false; ///< reachable by translation but not listed (the Windows directory)
 };

@@ -8,8 +8,7 @@
 
 namespace platform {
 
-QSize Picture::naturalPixels() const
-{
+QSize Picture::naturalPixels() const {
     return QSize(static_cast<int>(std::lround(hiMetricToPixels(widthHiMetric()))),
                  static_cast<int>(std::lround(hiMetricToPixels(heightHiMetric()))));
 }
@@ -19,13 +18,10 @@ namespace {
 class ImagePicture final : public Picture {
 public:
     explicit ImagePicture(QImage image)
-        : image_(std::move(image))
-    {
-    }
+        : image_(std::move(image)) {}
     double widthHiMetric() const override { return pixelsToHiMetric(image_.width()); }
     double heightHiMetric() const override { return pixelsToHiMetric(image_.height()); }
-    QImage imageAt(QSize size) const override
-    {
+    QImage imageAt(QSize size) const override {
         if (size == image_.size() || image_.isNull())
             return image_;
         return image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -37,8 +33,7 @@ private:
 
 } // namespace
 
-PictureRef pictureFromImage(const QImage& image)
-{
+PictureRef pictureFromImage(const QImage& image) {
     return std::make_shared<ImagePicture>(image);
 }
 

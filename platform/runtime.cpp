@@ -16,33 +16,28 @@ namespace {
 int currentPointer = pointer::Default;
 }
 
-void yield()
-{
+void yield() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void endProgram(int exitCode)
-{
+void endProgram(int exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
     // No destructor, no further event: the program writes nothing, so nothing is lost.
     ::_exit(exitCode);
 }
 
-float screenWidth()
-{
+float screenWidth() {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? pixelsToTwips(s->geometry().width()) : 0.0f;
 }
 
-float screenHeight()
-{
+float screenHeight() {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? pixelsToTwips(s->geometry().height()) : 0.0f;
 }
 
-void setMousePointer(int p)
-{
+void setMousePointer(int p) {
     if (p == currentPointer)
         return;
     if (currentPointer != pointer::Default)
@@ -60,8 +55,7 @@ void setMousePointer(int p)
     }
 }
 
-int mousePointer()
-{
+int mousePointer() {
     return currentPointer;
 }
 

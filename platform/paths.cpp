@@ -1,0 +1,350 @@
+#include "platform/paths.h"
+
+#include "platform/error.h"
+#include "platform/kernel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC80;
+constexpr char16_t FullwidthBackslash = 0xFF3C;
+
+// File systems that hold no user's files.
+const QSet<QByteArray>& pseudoFileSystems() {
+    static const QSet<QByteArray> set = {
+        "proc",       "sysfs",           "tmpfs",       "cgroup",     "cgroup2",   "devtmpfs",
+        "overlay",    "squashfs",        "devpts",      "mqueue",     "debugfs",   "tracefs",
+        "securityfs", "pstore",          "bpf",         "autofs",     "hugetlbfs", "fusectl",
+        "configfs",   "binfmt_misc",     "ramfs",       "rpc_pipefs", "nsfs",      "efivarfs",
+        "selinuxfs",  "fuse.gvfsd-fuse", "fuse.portal", "nfsd",       "rootfs"};
+    return set;
+}
+
+// Mount table fields escape blanks and a few others as \ooo.
+QByteArray unescapeMountField(const QByteArray& field) {
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += static_cast<char>(v);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+// Labels of block devices, from the links of /dev/disk/by-label (names escape bytes as \xHH).
+QHash<QByteArray, QString> labelsByDevice() {
+    QHash<QByteArray, QString> labels;
+    QDir dir(QStringLiteral("/dev/disk/by-label"));
+    for (const QFileInfo& fi :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        QByteArray name = QFile::encodeName(fi.fileName());
+        QByteArray raw;
+        for (int i = 0; i < name.size(); ++i) {
+            if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+                bool ok = false;
+                const int v = name.mid(i + 2, 2).toInt(&ok, 16);
+                if (ok) {
+                    raw += static_cast<char>(v);
+                    i += 3;
+                    continue;
+                }
+            }
+            raw += name[i];
+        }
+        labels.insert(QFile::encodeName(fi.canonicalFilePath()), QString::fromUtf8(raw));
+    }
+    return labels;
+}
+
+Drive::Kind kindOf(const QByteArray& device, const QByteArray& type) {
+    if (type == "iso9660" || type == "udf")
+        return Drive::Kind::Optical;
+    if (type.startsWith("nfs") || type == "cifs" || type == "smb3" || type == "smbfs" ||
+        type == "fuse.sshfs" || type == "9p")
+        return Drive::Kind::Network;
+    if (device.startsWith("/dev/")) {
+        // A partition's disk tells whether it is removable.
+        QByteArray dev = device.mid(5);
+        QFileInfo sys(QStringLiteral("/sys/class/block/") + QString::fromUtf8(dev));
+        QString disk = sys.canonicalFilePath();
+        if (QFileInfo::exists(disk + QStringLiteral("/partition")))
+            disk = QFileInfo(disk).absolutePath();
+        QFile removable(disk + QStringLiteral("/removable"));
+        if (removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1")
+            return Drive::Kind::Removable;
+    }
+    return Drive::Kind::Fixed;
+}
+
+QList<Drive> drivesFromMounts() {
+    QList<Drive> drives;
+    Drive c;
+    c.letter = QLatin1Char('C');
+    c.root = "/";
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    QList<QByteArray> lines;
+    if (mounts.open(QIODevice::ReadOnly))
+        lines = mounts.readAll().split('\n');
+    const QHash<QByteArray, QString> labels = labelsByDevice();
+    QSet<QByteArray> seen = {"/"};
+    char letter = 'D';
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 3)
+            continue;
+        const QByteArray device = unescapeMountField(f[0]);
+        const QByteArray point = unescapeMountField(f[1]);
+        const QByteArray type = f[2];
+        const QString label = labels.value(
+            QFile::encodeName(QFileInfo(QFile::decodeName(device)).canonicalFilePath()));
+        if (point == "/") {
+            c.volumeName = label;
+            c.kind = kindOf(device, type);
+            continue;
+        }
+        if (pseudoFileSystems().contains(type) || seen.contains(point) || letter > 'Z')
+            continue;
+        seen.insert(point);
+        Drive d;
+        d.letter = QLatin1Char(letter++);
+        d.root = point;
+        d.volumeName = label;
+        d.kind = kindOf(device, type);
+        drives << d;
+    }
+    drives.prepend(c);
+    return drives;
+}
+
+QByteArray normalisedRoot(QByteArray root) {
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    return root;
+}
+
+bool isUnder(const QByteArray& path, const QByteArray& root) {
+    if (root == "/")
+        return path.startsWith('/');
+    return path == root || (path.startsWith(root) && path.at(root.size()) == '/');
+}
+
+// The longest valid UTF-8 sequence at data[i], or 0 when the byte there does not start one.
+int utf8Sequence(const QByteArray& data, int i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(data[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    int len = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > data.size())
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(data[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+} // namespace
+
+DriveTable DriveTable::fromSpec(const QString& spec) {
+    DriveTable t;
+    if (spec.trimmed().isEmpty()) {
+        t.drives_ = drivesFromMounts();
+        return t;
+    }
+    QSet<QChar> letters;
+    for (const QString& entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (eq != 1)
+            continue;
+        const QChar letter = entry.at(0).toUpper();
+        if (letter < QLatin1Char('A') || letter > QLatin1Char('Z') || letters.contains(letter))
+            continue;
+        QString rest = entry.mid(2);
+        Drive d;
+        d.letter = letter;
+        const int bar = rest.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            d.volumeName = rest.mid(bar + 1);
+            rest.truncate(bar);
+        }
+        d.root = normalisedRoot(QFile::encodeName(rest));
+        if (!d.root.startsWith('/'))
+            continue;
+        letters.insert(letter);
+        t.drives_ << d;
+    }
+    return t;
+}
+
+const DriveTable& DriveTable::instance() {
+    // Read once per process for each value of VISTOLO_DRIVES: tests point the program at their
+    // fixtures by setting it, and the program never changes it.
+    static QMutex mutex;
+    static QHash<QByteArray, DriveTable*> tables;
+    const QByteArray spec = qgetenv("VISTOLO_DRIVES");
+    QMutexLocker lock(&mutex);
+    DriveTable*& table = tables[spec];
+    if (!table) {
+        table = new DriveTable(fromSpec(QString::fromUtf8(spec)));
+        const QByteArray windows = windowsDirectoryHost();
+        if (!table->fromHost(windows))
+            table->addHiddenDrive(windows);
+    }
+    return *table;
+}
+
+QList<Drive> DriveTable::drives() const {
+    QList<Drive> listed;
+    for (const Drive& d : drives_)
+        if (!d.hidden)
+            listed << d;
+    return listed;
+}
+
+const Drive* DriveTable::find(QChar letter) const {
+    const QChar up = letter.toUpper();
+    for (const Drive& d : drives_)
+        if (d.letter == up)
+            return &d;
+    return nullptr;
+}
+
+QByteArray DriveTable::toHost(const QString& windowsPath) const {
+    if (windowsPath.size() < 2 || windowsPath.at(1) != QLatin1Char(':'))
+        throw Error(err::PathNotFound);
+    const Drive* d = find(windowsPath.at(0));
+    if (!d)
+        throw Error(err::PathNotFound);
+    QByteArray host = d->root;
+    const QString rest = windowsPath.mid(2);
+    for (const QString& part :
+         rest.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            throw Error(err::PathNotFound);
+        if (!host.endsWith('/'))
+            host += '/';
+        host += nameToHost(part);
+    }
+    return host;
+}
+
+std::optional<QString> DriveTable::fromHost(const QByteArray& hostPath) const {
+    const Drive* best = nullptr;
+    for (const Drive& d : drives_)
+        if (isUnder(hostPath, d.root) && (!best || d.root.size() > best->root.size()))
+            best = &d;
+    if (!best)
+        return std::nullopt;
+    QString out = QString(best->letter) + QStringLiteral(":\\");
+    const QByteArray rest = hostPath.mid(best->root == "/" ? 1 : best->root.size() + 1);
+    QStringList parts;
+    for (const QByteArray& part : rest.split('/'))
+        if (!part.isEmpty())
+            parts << nameFromHost(part);
+    return out + parts.join(QLatin1Char('\\'));
+}
+
+QChar DriveTable::addHiddenDrive(const QByteArray& root) {
+    for (char l = 'Z'; l >= 'B'; --l) {
+        if (!find(QLatin1Char(l))) {
+            Drive d;
+            d.letter = QLatin1Char(l);
+            d.root = normalisedRoot(root);
+            d.hidden = true;
+            drives_ << d;
+            return d.letter;
+        }
+    }
+    return QChar();
+}
+
+QString nameFromHost(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const int len = utf8Sequence(bytes, i, cp);
+        if (len == 0) {
+            out += QChar(
+                static_cast<char16_t>(EscapeBase + static_cast<unsigned char>(bytes[i]) - 0x80));
+            ++i;
+            continue;
+        }
+        if (cp == '\\')
+            out += QChar(FullwidthBackslash);
+        else
+            out += QString::fromUcs4(&cp, 1);
+        i += len;
+    }
+    return out;
+}
+
+QByteArray nameToHost(const QString& name) {
+    QByteArray out;
+    const QList<uint> cps = name.toUcs4();
+    for (uint cp : cps) {
+        if (cp >= EscapeBase && cp <= EscapeBase + 0x7F) {
+            out += static_cast<char>(cp - EscapeBase + 0x80);
+        } else if (cp == FullwidthBackslash) {
+            out += '\\';
+        } else {
+            const char32_t c = cp;
+            out += QString::fromUcs4(&c, 1).toUtf8();
+        }
+    }
+    return out;
+}
+
+QString displayName(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (c.unicode() >= EscapeBase && c.unicode() <= EscapeBase + 0x7F)
+            c = QChar(QChar::ReplacementCharacter);
+    return out;
+}
+
+QByteArray hostPath(const QString& windowsPath) {
+    return DriveTable::instance().toHost(windowsPath);
+}
+
+} // namespace platform
