@@ -1,0 +1,290 @@
+#include "platform/form.h"
+
+#include "platform/dispatch.h"
+#include "platform/error.h"
+#include "platform/menu.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+int keyCode(int k) {
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k; // the same codes
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F16)
+        return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Escape:
+        return key::Escape;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+// The top-level window of a form.
+class Form::Window final : public QWidget {
+public:
+    explicit Window(Form* form)
+        : form_(form) {}
+    Form* form_;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (form_)
+            form_->raiseResize();
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (form_)
+            form_->raiseUnload();
+        e->accept();
+    }
+};
+
+// Sees the keys of every widget of the form's window before the widget does (key preview).
+class Form::KeyWatcher final : public QObject {
+public:
+    explicit KeyWatcher(Form* form)
+        : form_(form) {}
+    Form* form_;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWidgetType() &&
+            form_ && form_->window_) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->window() == form_->window_.data() &&
+                (form_->keyPreview_ == True || w == form_->window_.data()))
+                return form_->handleKey(*static_cast<QKeyEvent*>(event), t == QEvent::KeyPress);
+        }
+        return false;
+    }
+};
+
+Form::Form(const QString& name)
+    : name_(name) {
+    auto* w = new Window(this);
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_ = w;
+    keyWatcher_ = new KeyWatcher(this);
+    qApp->installEventFilter(keyWatcher_);
+}
+
+Form::~Form() {
+    qApp->removeEventFilter(keyWatcher_);
+    delete keyWatcher_;
+    if (auto* w = static_cast<Window*>(window_.data())) {
+        w->form_ = nullptr;
+        delete w;
+    }
+}
+
+QWidget* Form::widget() const {
+    return window_;
+}
+
+QWidget* Form::clientWidget() const {
+    return window_;
+}
+
+void Form::show() {
+    if (!loaded_) {
+        loaded_ = true;
+        dispatch([this] { Form_Load(); });
+        if (!loaded_) // Load unloaded the form again
+            return;
+    }
+    if (!window_->isVisible())
+        window_->show(); // raises the first Resize
+    else {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+void Form::unload() {
+    if (!loaded_)
+        return;
+    raiseUnload();
+    window_->hide();
+}
+
+void Form::raiseUnload() {
+    if (!loaded_ || unloading_)
+        return;
+    unloading_ = true;
+    dispatch([this] { Form_Unload(); });
+    unloading_ = false;
+    loaded_ = false;
+}
+
+void Form::raiseResize() {
+    if (loaded_)
+        dispatch([this] { Form_Resize(); });
+}
+
+bool Form::handleKey(QKeyEvent& e, bool press) {
+    // Holding a key repeats presses and releases; only the real release counts as KeyUp.
+    if (e.isAutoRepeat() && !press)
+        return false;
+    const int code = keyCode(e.key());
+    const int shift = shiftMask(e.modifiers());
+    if (press)
+        dispatch([&] { Form_KeyDown(code, shift); });
+    else
+        dispatch([&] { Form_KeyUp(code, shift); });
+    return false;
+}
+
+namespace {
+
+QSize frameExtra(const QWidget* w) {
+    return w->frameGeometry().size() - w->geometry().size();
+}
+
+void refuseWhenNotNormal(const QWidget* w) {
+    if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        throw Error(384, QStringLiteral("A form can't be moved or sized while minimized or "
+                                        "maximized"));
+}
+
+} // namespace
+
+float Form::left() const {
+    return pixelsToTwips(window_->frameGeometry().x());
+}
+
+float Form::top() const {
+    return pixelsToTwips(window_->frameGeometry().y());
+}
+
+float Form::width() const {
+    return pixelsToTwips(window_->frameGeometry().width());
+}
+
+float Form::height() const {
+    return pixelsToTwips(window_->frameGeometry().height());
+}
+
+void Form::setLeft(float v) {
+    refuseWhenNotNormal(window_);
+    window_->move(twipsToPixels(v), window_->frameGeometry().y());
+}
+
+void Form::setTop(float v) {
+    refuseWhenNotNormal(window_);
+    window_->move(window_->frameGeometry().x(), twipsToPixels(v));
+}
+
+void Form::setWidth(float v) {
+    refuseWhenNotNormal(window_);
+    window_->resize(std::max(1, twipsToPixels(v) - frameExtra(window_).width()), window_->height());
+}
+
+void Form::setHeight(float v) {
+    refuseWhenNotNormal(window_);
+    window_->resize(window_->width(), std::max(1, twipsToPixels(v) - frameExtra(window_).height()));
+}
+
+float Form::scaleWidth() const {
+    return pixelsToTwips(window_->width());
+}
+
+float Form::scaleHeight() const {
+    return pixelsToTwips(window_->height());
+}
+
+void Form::setClientSize(float w, float h) {
+    window_->resize(twipsToPixels(w), twipsToPixels(h));
+}
+
+void Form::centreOnScreen() {
+    const QScreen* screen =
+        window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = window_->frameGeometry().size();
+    window_->move(area.x() + (area.width() - outer.width()) / 2,
+                  area.y() + (area.height() - outer.height()) / 2);
+}
+
+QString Form::caption() const {
+    return window_->windowTitle();
+}
+
+void Form::setCaption(const QString& text) {
+    window_->setWindowTitle(text);
+}
+
+void Form::setIcon(const QIcon& icon) {
+    window_->setWindowIcon(icon);
+}
+
+void Form::popupMenu(Menu& menu) {
+    QMenu qmenu(window_);
+    QList<QAction*> actions;
+    for (int i = 0; i < menu.count(); ++i) {
+        MenuItem& item = menu.item(i);
+        QAction* a = qmenu.addAction(item.caption());
+        a->setEnabled(item.enabled() == True);
+        a->setVisible(item.visible() == True);
+        actions << a;
+    }
+    QAction* chosen = qmenu.exec(QCursor::pos());
+    const int index = static_cast<int>(actions.indexOf(chosen));
+    if (index >= 0)
+        menu.item(index).click();
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/control.h"
+#include "platform/numbers.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+class QKeyEvent;
+
+namespace platform {
+
+class Menu;
+
+/// Key codes as the program's KeyUp handlers receive them.
+namespace key {
+constexpr int Escape = 27;
+} // namespace key
+/// The toolkit's key code of a Qt key (0 for keys without one).
+int keyCode(int qtKey);
+
+/// A window of the program. Its handlers are virtual members named by event, overridden by the
+/// concrete form; each runs through dispatch(), so no failure crosses the event loop.
+///
+/// Loading: the first show() raises Load, then shows the window (which raises the first Resize),
+/// before show() returns. Unload raises Unload however the window closes.
+class Form : public Container {
+public:
+    explicit Form(const QString& name);
+    ~Form() override;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const QString& name() const { return name_; }
+    QWidget* widget() const;
+    QWidget* clientWidget() const override;
+
+    /// Shows the form modeless; the first show loads it. An open form is only brought to front.
+    void show();
+    /// Raises Unload and closes the window; a later show() loads it afresh.
+    void unload();
+    bool isLoaded() const { return loaded_; }
+
+    /// The outer place and size (frame and title bar included), in twips. A size change may be
+    /// refused (error 384, the window is minimized or maximized).
+    float left() const;
+    float top() const;
+    float width() const;
+    float height() const;
+    void setLeft(float v);
+    void setTop(float v);
+    void setWidth(float v);
+    void setHeight(float v);
+    /// The client area's size in twips.
+    float scaleWidth() const;
+    float scaleHeight() const;
+    /// Sets the client area's size, as a form's design does.
+    void setClientSize(float width, float height);
+    /// Puts the window in the middle of the screen.
+    void centreOnScreen();
+
+    QString caption() const;
+    void setCaption(const QString& text);
+    Flag keyPreview() const { return keyPreview_; }
+    void setKeyPreview(Flag on) { keyPreview_ = on ? True : False; }
+    void setIcon(const QIcon& icon);
+
+    /// Shows an invisible menu's items at the mouse; the chosen item raises its Click.
+    void popupMenu(Menu& menu);
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Resize() {}
+    virtual void Form_Unload() {}
+    virtual void Form_KeyDown(int keyCode, int shift) {
+        (void)keyCode;
+        (void)shift;
+    }
+    virtual void Form_KeyUp(int keyCode, int shift) {
+        (void)keyCode;
+        (void)shift;
+    }
+
+private:
+    class Window;
+    class KeyWatcher;
+    friend class Window;
+    friend class KeyWatcher;
+
+    void raiseResize();
+    void raiseUnload();
+    bool handleKey(QKeyEvent& e, bool press);
+
+    QString name_;
+    QPointer<QWidget> window_;
+    KeyWatcher* keyWatcher_ = nullptr;
+    bool loaded_ = false;
+    bool unloading_ = false;
+    Flag keyPreview_ = False;
+};
+
+} // namespace platform
