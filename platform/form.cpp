@@ -102,8 +102,13 @@ protected:
         if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWidgetType() &&
             form_ && form_->window_) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->window() == form_->window_.data() &&
-                (form_->keyPreview_ == True || w == form_->window_.data()))
+            QWidget* window = form_->window_.data();
+            // A key goes to the focus widget first and may travel up to its parents: it is seen
+            // once, where it starts.
+            QWidget* first = QApplication::focusWidget();
+            if (!first || first->window() != window)
+                first = window;
+            if (w == first && (form_->keyPreview_ == True || w == window))
                 return form_->handleKey(*static_cast<QKeyEvent*>(event), t == QEvent::KeyPress);
         }
         return false;

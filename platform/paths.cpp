@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -122,6 +121,11 @@ QList<Drive> drivesFromMounts() {
         }
         if (pseudoFileSystems().contains(type) || seen.contains(point) || letter > 'Z')
             continue;
+        // Containers bind-mount single files (/etc/hosts, ...): a drive's root is a folder. A
+        // mount point that cannot be examined stays, as a drive that is not ready.
+        struct stat st {};
+        if (::stat(point.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            continue;
         seen.insert(point);
         Drive d;
         d.letter = QLatin1Char(letter++);
@@ -226,9 +230,14 @@ const DriveTable& DriveTable::instance() {
     DriveTable*& table = tables[spec];
     if (!table) {
         table = new DriveTable(fromSpec(QString::fromUtf8(spec)));
-        const QByteArray windows = windowsDirectoryHost();
-        if (!table->fromHost(windows))
-            table->addHiddenDrive(windows);
+        // The stand-in Windows directory must be reachable, and its path must fit the
+        // 200-character buffer that the program reads it into: when no drive holds it, or the
+        // path would be long, a hidden drive stands for the data folder: the directory is then
+        // "Z:\windows" like a real one, not a drive root ending in '\' to which the program
+        // would append "\explorer.exe".
+        const std::optional<QString> windows = table->fromHost(windowsDirectoryHost());
+        if (!windows || windows->size() > 150)
+            table->addHiddenDrive(dataDirectory());
     }
     return *table;
 }
@@ -256,10 +265,20 @@ QByteArray DriveTable::toHost(const QString& windowsPath) const {
     if (!d)
         throw Error(err::PathNotFound);
     QByteArray host = d->root;
-    const QString rest = windowsPath.mid(2);
-    for (const QString& part :
-         rest.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
+    // Both a backslash and '/' separate components, as on the platform.
+    QStringList parts;
+    qsizetype start = 2;
+    for (qsizetype i = 2; i <= windowsPath.size(); ++i) {
+        if (i == windowsPath.size() || windowsPath.at(i) == QLatin1Char('\\') ||
+            windowsPath.at(i) == QLatin1Char('/')) {
+            if (i > start)
+                parts << windowsPath.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    for (const QString& part : std::as_const(parts)) {
+        // A character 0 would end the name early in the system's calls: no name holds one.
+        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QChar(0)))
             throw Error(err::PathNotFound);
         if (!host.endsWith('/'))
             host += '/';
@@ -278,9 +297,13 @@ std::optional<QString> DriveTable::fromHost(const QByteArray& hostPath) const {
     QString out = QString(best->letter) + QStringLiteral(":\\");
     const QByteArray rest = hostPath.mid(best->root == "/" ? 1 : best->root.size() + 1);
     QStringList parts;
-    for (const QByteArray& part : rest.split('/'))
+    for (const QByteArray& part : rest.split('/')) {
+        // "/media/usb/../../etc" is not inside D:, whatever its bytes begin with.
+        if (part == "." || part == "..")
+            return std::nullopt;
         if (!part.isEmpty())
             parts << nameFromHost(part);
+    }
     return out + parts.join(QLatin1Char('\\'));
 }
 
@@ -301,42 +324,60 @@ QChar DriveTable::addHiddenDrive(const QByteArray& root) {
 QString nameFromHost(const QByteArray& bytes) {
     QString out;
     out.reserve(bytes.size());
+    const auto escape = [&out](char byte) {
+        out += QChar(static_cast<char16_t>(EscapeBase + static_cast<unsigned char>(byte) - 0x80));
+    };
     for (int i = 0; i < bytes.size();) {
         char32_t cp = 0;
         const int len = utf8Sequence(bytes, i, cp);
         if (len == 0) {
-            out += QChar(
-                static_cast<char16_t>(EscapeBase + static_cast<unsigned char>(bytes[i]) - 0x80));
+            escape(bytes[i]);
             ++i;
             continue;
         }
-        if (cp == '\\')
+        if (cp == '\\') {
             out += QChar(FullwidthBackslash);
-        else
+        } else if (cp == FullwidthBackslash) {
+            // A real U+FF3C is held as its escaped bytes, or it would come back as a backslash and
+            // name another file.
+            for (int k = 0; k < len; ++k)
+                escape(bytes[i + k]);
+        } else {
             out += QString::fromUcs4(&cp, 1);
+        }
         i += len;
     }
     return out;
 }
 
 QByteArray nameToHost(const QString& name) {
+    // Walked by UTF-16 units: QString::toUcs4() would turn the lone surrogates of escaped bytes
+    // into replacement characters.
     QByteArray out;
-    const QList<uint> cps = name.toUcs4();
-    for (uint cp : cps) {
-        if (cp >= EscapeBase && cp <= EscapeBase + 0x7F) {
-            out += static_cast<char>(cp - EscapeBase + 0x80);
-        } else if (cp == FullwidthBackslash) {
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name.at(i).unicode();
+        if (u >= EscapeBase && u <= EscapeBase + 0x7F) {
+            out += static_cast<char>(u - EscapeBase + 0x80);
+        } else if (u == FullwidthBackslash) {
             out += '\\';
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            out += QStringView(name).mid(i, 2).toUtf8();
+            ++i;
         } else {
-            const char32_t c = cp;
-            out += QString::fromUcs4(&c, 1).toUtf8();
+            // Other lone surrogates become replacement characters, as in any UTF-8 text.
+            out += QStringView(name).mid(i, 1).toUtf8();
         }
     }
     return out;
 }
 
 QString displayName(const QString& name) {
+    // The escaped bytes of a real U+FF3C (EF BC BC) show as that character again.
+    static const QString fullwidthEscaped = nameFromHost("\xEF\xBC\xBC");
     QString out = name;
+    out.replace(fullwidthEscaped, QString(QChar(FullwidthBackslash)));
     for (QChar& c : out)
         if (c.unicode() >= EscapeBase && c.unicode() <= EscapeBase + 0x7F)
             c = QChar(QChar::ReplacementCharacter);

@@ -7,13 +7,11 @@
 namespace testing_support {
 
 TempFolder::TempFolder()
-    : dir_(QDir::tempPath() + QStringLiteral("/vistolo-test-XXXXXX"))
-{
+    : dir_(QDir::tempPath() + QStringLiteral("/vistolo-test-XXXXXX")) {
     EXPECT_TRUE(dir_.isValid());
 }
 
-QString TempFolder::write(const QString& relative, const QByteArray& bytes) const
-{
+QString TempFolder::write(const QString& relative, const QByteArray& bytes) const {
     const QString full = path() + QLatin1Char('/') + relative;
     QDir().mkpath(QFileInfo(full).absolutePath());
     QFile f(full);
@@ -22,8 +20,7 @@ QString TempFolder::write(const QString& relative, const QByteArray& bytes) cons
     return full;
 }
 
-QString TempFolder::mkdir(const QString& relative) const
-{
+QString TempFolder::mkdir(const QString& relative) const {
     const QString full = path() + QLatin1Char('/') + relative;
     QDir().mkpath(full);
     return full;
@@ -31,13 +28,11 @@ QString TempFolder::mkdir(const QString& relative) const
 
 DriveTableOverride::DriveTableOverride(const QString& spec)
     : previous_(qgetenv("VISTOLO_DRIVES"))
-    , hadPrevious_(qEnvironmentVariableIsSet("VISTOLO_DRIVES"))
-{
+    , hadPrevious_(qEnvironmentVariableIsSet("VISTOLO_DRIVES")) {
     qputenv("VISTOLO_DRIVES", spec.toUtf8());
 }
 
-DriveTableOverride::~DriveTableOverride()
-{
+DriveTableOverride::~DriveTableOverride() {
     if (hadPrevious_)
         qputenv("VISTOLO_DRIVES", previous_);
     else

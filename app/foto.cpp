@@ -1,0 +1,191 @@
+#include "app/foto.h"
+
+#include "app/globals.h"
+#include "app/title.h"
+#include "platform/kernel.h"
+#include "platform/numbers.h"
+#include "platform/picture.h"
+#include "platform/runtime.h"
+#include "tree/tree_modulo.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QPalette>
+
+namespace vistolo {
+
+namespace {
+
+Foto* current = nullptr;
+
+QString dataFile(const char* name) {
+    return QFile::decodeName(platform::dataDirectory() + '/' + name);
+}
+
+QFont designFont() {
+    // The toolkit's design font; on Linux the font system puts its nearest sans in its place.
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setWeight(QFont::Normal);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+std::unique_ptr<platform::Image> thumbnailTemplate(QWidget* sheet) {
+    auto t = std::make_unique<platform::Image>(QStringLiteral("Foto1"), sheet);
+    t->move(0, 0, 1400, 1400);
+    t->setStretch(platform::True);
+    t->setBorderSingle(platform::True);
+    return t;
+}
+
+std::unique_ptr<platform::Label> captionTemplate(QWidget* sheet) {
+    auto t = std::make_unique<platform::Label>(QStringLiteral("Label1"), sheet);
+    t->move(0, 1470, 1395, 255);
+    t->setBorderSingle(platform::True);
+    t->setAlignment(2);
+    t->widget()->setFont(designFont());
+    return t;
+}
+
+} // namespace
+
+Foto& FOTO() {
+    return *current;
+}
+
+Foto::Foto()
+    : Form(QStringLiteral("FOTO"))
+    , Barra_Fissa_Vert(QStringLiteral("Barra_Fissa_Vert"), widget(), platform::Border::None)
+    , Barra_Mobile_Vert(QStringLiteral("Barra_Mobile_Vert"), widget(), platform::Border::None)
+    , Frame1(QStringLiteral("Frame1"), widget())
+    , Picture1(QStringLiteral("Picture1"), Frame1.clientWidget(), platform::Border::None)
+    , Foto1(thumbnailTemplate(Picture1.clientWidget()))
+    , Label1(captionTemplate(Picture1.clientWidget()))
+    , VScroll1(QStringLiteral("VScroll1"), widget())
+    , File1(QStringLiteral("File1"), widget())
+    , Pic(QStringLiteral("Pic"), widget(), platform::Border::None)
+    , PicSmall(QStringLiteral("PicSmall"), widget(), platform::Border::None)
+    , TreeView1(QStringLiteral("TreeView1"), widget())
+    , Generale(QStringLiteral("Generale"), QStringLiteral("Generale"), platform::False)
+    , Ripetizione(Generale.add(QStringLiteral("Ripetizione"), QStringLiteral("Ripetizione")))
+    , Tempodiripetizione(Generale.add(QStringLiteral("Tempodiripetizione"),
+                                      QStringLiteral("Tempo di ripetizione"))) {
+    current = this;
+    using platform::False;
+    using platform::True;
+
+    setCaption(mainTitle());
+    setKeyPreview(True);
+    setIcon(QIcon(dataFile("camera.ico")));
+    widget()->setFont(designFont());
+    setClientSize(11175, 8475);
+
+    const QColor buttonFace = QApplication::palette().color(QPalette::Window);
+
+    Barra_Fissa_Vert.move(9240, 1860, 225, 4050);
+    Barra_Fissa_Vert.setBackColor(QColor(0, 0, 0));
+    Barra_Fissa_Vert.setVisible(False);
+
+    Barra_Mobile_Vert.move(3480, 1350, 75, 4665);
+    Barra_Mobile_Vert.setBackColor(QColor(0xC0, 0xC0, 0xC0));
+    Barra_Mobile_Vert.setVisible(True);
+
+    Frame1.move(3900, 270, 5235, 5715);
+    Frame1.setBackColor(buttonFace);
+    Frame1.setVisible(True);
+
+    Picture1.move(120, 360, 1905, 2295);
+    Picture1.setBackColor(buttonFace);
+    Picture1.setVisible(True);
+
+    VScroll1.move(9210, 330, 240, 1485);
+    VScroll1.setMax(0);
+    VScroll1.setVisible(False);
+
+    File1.move(5940, 6540, 1605, 285);
+    File1.setPattern(PicturePattern);
+    File1.setVisible(False);
+
+    Pic.move(5160, 6360, 555, 555);
+    Pic.setBackColor(Qt::white);
+    Pic.setAutoRedraw(True);
+    Pic.setAutoSize(True);
+    Pic.setVisible(False);
+
+    PicSmall.move(4770, 6510, 240, 240);
+    PicSmall.setBackColor(Qt::white);
+    PicSmall.setForeColor(QApplication::palette().color(QPalette::WindowText));
+    PicSmall.setAutoRedraw(True);
+    PicSmall.setVisible(False);
+
+    // The closed and open folder, images 1 and 2 of the tree.
+    ImageList1.add(platform::pictureFromImage(QImage(dataFile("folder-closed.png"))));
+    ImageList1.add(platform::pictureFromImage(QImage(dataFile("folder-open.png"))));
+
+    TreeView1.move(30, 180, 3285, 5865);
+    TreeView1.widget()->setFont(designFont());
+    TreeView1.setVisible(True);
+
+    // Stacking: the first control of the list lies over the later ones.
+    for (platform::Control* c :
+         std::initializer_list<platform::Control*>{&TreeView1, &PicSmall, &Pic, &File1, &VScroll1,
+                                                   &Frame1, &Barra_Mobile_Vert, &Barra_Fissa_Vert})
+        c->widget()->raise();
+
+    Foto1.onMouseMove = [this](std::int32_t i, const platform::MouseArgs& a) {
+        Foto1_MouseMove(i, a);
+    };
+    Label1.onMouseMove = [this](std::int32_t i, const platform::MouseArgs& a) {
+        Label1_MouseMove(i, a);
+    };
+    TreeView1.onMouseMove = [this](const platform::MouseArgs& a) { TreeView1_MouseMove(a); };
+
+    centreOnScreen();
+}
+
+Foto::~Foto() {
+    if (current == this)
+        current = nullptr;
+}
+
+void Foto::Form_Load() {
+    // 1. Show the window: its first Resize lays it out while the row height is still 0.
+    show();
+    // 2. Let it paint itself before the tree is read.
+    platform::yield();
+    // 3-4.
+    Intervallo = 1000;
+    Interrompi = platform::False;
+    // 5. The row step of the sheet: a thumbnail, the gap under it and its caption.
+    AltezzaRiga = platform::toInt16(Foto1(0).height() + Label1(0).height() + 10);
+    // 6-8. The Windows directory, and explorer.exe in it.
+    CartellaWindows = QString(200, QChar(0));
+    const std::uint32_t n = platform::GetWindowsDirectoryA(CartellaWindows, 200);
+    PercorsoExplorer = CartellaWindows.left(static_cast<int>(n)) + QStringLiteral("\\explorer.exe");
+    // 9.
+    TREE_MODULO::CreaAlbero();
+}
+
+void Foto::Form_KeyUp(int keyCode, int shift) {
+    (void)shift;
+    if (keyCode == platform::key::Escape)
+        platform::endProgram(0);
+}
+
+void Foto::Foto1_MouseMove(std::int32_t, const platform::MouseArgs&) {
+    platform::setMousePointer(platform::pointer::Default);
+}
+
+void Foto::Label1_MouseMove(std::int32_t, const platform::MouseArgs&) {
+    platform::setMousePointer(platform::pointer::Default);
+}
+
+void Foto::TreeView1_MouseMove(const platform::MouseArgs&) {
+    platform::setMousePointer(platform::pointer::Default);
+}
+
+} // namespace vistolo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/controlarray.h"
+#include "platform/filelistbox.h"
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/imagelist.h"
+#include "platform/label.h"
+#include "platform/menu.h"
+#include "platform/picturebox.h"
+#include "platform/treeview.h"
+#include "platform/vscrollbar.h"
+
+#include <cstdint>
+
+namespace vistolo {
+
+/// The main window: the folder tree on the left, the splitter, and the viewport of the thumbnail
+/// sheet with its scroll bar on the right.
+class Foto final : public platform::Form {
+public:
+    Foto();
+    ~Foto() override;
+
+    // The controls, in the window's stacking order from the top down.
+    platform::PictureBox Barra_Fissa_Vert;         ///< the splitter's ghost bar while it is dragged
+    platform::PictureBox Barra_Mobile_Vert;        ///< the splitter
+    platform::PictureBox Frame1;                   ///< the viewport of the thumbnail sheet
+    platform::PictureBox Picture1;                 ///< the thumbnail sheet, inside Frame1
+    platform::ControlArray<platform::Image> Foto1; ///< the thumbnails; element 0 the template
+    platform::ControlArray<platform::Label> Label1; ///< their captions; element 0 the template
+    platform::VScrollBar VScroll1;
+    platform::FileListBox File1;    ///< the picture files of the folder shown
+    platform::PictureBox Pic;       ///< draws icons of a file for the image list
+    platform::PictureBox PicSmall;  ///< draws small shell icons for the image list
+    platform::ImageList ImageList1; ///< the tree's images
+    platform::TreeView TreeView1;   ///< the folder tree
+    platform::Menu Generale;        ///< invisible: the thumbnails' popup menu
+    platform::MenuItem& Ripetizione;
+    platform::MenuItem& Tempodiripetizione;
+
+    // Per-window fields.
+    platform::Flag Trascinamento = platform::False; ///< a splitter drag is under way
+    std::int16_t AltezzaRiga = 0;                   ///< height of one thumbnail row, in twips
+    std::int32_t Intervallo = 0; ///< the slideshow's pause between pictures, in milliseconds
+
+protected:
+    void Form_Load() override;
+    void Form_KeyUp(int keyCode, int shift) override;
+
+private:
+    void Foto1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
+    void Label1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
+    void TreeView1_MouseMove(const platform::MouseArgs& args);
+};
+
+/// The main window of the running program (the one most recently made).
+Foto& FOTO();
+
+/// The pattern of the picture files that the sheet shows.
+inline const QString PicturePattern =
+    QStringLiteral("*.gif;*.bmp;*.jpg;*.ico;*.cur;*.RLE;*.wmf;*.emf");
+
+} // namespace vistolo
