@@ -378,9 +378,13 @@ QString displayName(const QString& name) {
     static const QString fullwidthEscaped = nameFromHost("\xEF\xBC\xBC");
     QString out = name;
     out.replace(fullwidthEscaped, QString(QChar(FullwidthBackslash)));
-    for (QChar& c : out)
-        if (c.unicode() >= EscapeBase && c.unicode() <= EscapeBase + 0x7F)
-            c = QChar(QChar::ReplacementCharacter);
+    // Only lone low surrogates are escapes: the second half of a pair (an emoji) stays.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out.at(i).unicode();
+        if (u >= EscapeBase && u <= EscapeBase + 0x7F &&
+            (i == 0 || !out.at(i - 1).isHighSurrogate()))
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
     return out;
 }
 

@@ -46,7 +46,8 @@ private:
 };
 
 /// Host names are bytes. Valid UTF-8 is read as such, a byte that is not becomes U+DC80 + byte;
-/// a '\' becomes U+FF3C so that Windows-form paths still split at the program's separators.
+/// a '\' becomes U+FF3C so that Windows-form paths still split at the program's separators (and a
+/// real U+FF3C is held as its escaped bytes, so that every name maps back to its own bytes).
 QString nameFromHost(const QByteArray& bytes);
 QByteArray nameToHost(const QString& name);
 /// A name as the user sees it: escaped bytes drawn as the replacement character.

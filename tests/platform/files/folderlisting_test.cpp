@@ -1,0 +1,126 @@
+// Listing a host folder: every name (also those that are not valid UTF-8), in the one stable
+// order, hidden names left out, links followed, and the failures' numbers.
+#include "hostfiles.h"
+
+#include "platform/error.h"
+#include "platform/folderlisting.h"
+#include "platform/paths.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace files_test;
+
+namespace {
+
+class FolderListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"b.txt", "a.txt", "A.txt", "C", ".hidden", "\xFF.txt", "z\xC3\xA9"})
+            writeHost(root + "/" + f);
+        for (const char* d : {"sub", "Zed", ".git"})
+            mkdirHost(root + "/" + d);
+        symlinkHost("a.txt", root + "/link-to-a");
+        symlinkHost("sub", root + "/ldir");
+        symlinkHost("nowhere", root + "/dangle");
+    }
+
+    static QStringList names(const QList<FolderEntry>& entries) {
+        QStringList out;
+        for (const FolderEntry& e : entries)
+            out << e.name;
+        return out;
+    }
+
+    HostTempFolder temp;
+    const QByteArray root = temp.hostPath();
+};
+
+TEST_F(FolderListingTest, ListsInAlphabeticalOrderIgnoringCaseWithoutHiddenNames) {
+    const QList<FolderEntry> all = listFolder(root);
+    // "A.txt" before "a.txt": names equal but for case go by their bytes.
+    const QStringList expected = {QStringLiteral("A.txt"),
+                                  QStringLiteral("a.txt"),
+                                  QStringLiteral("b.txt"),
+                                  QStringLiteral("C"),
+                                  QStringLiteral("dangle"),
+                                  QStringLiteral("ldir"),
+                                  QStringLiteral("link-to-a"),
+                                  QStringLiteral("sub"),
+                                  QStringLiteral("Zed"),
+                                  text("z\xC3\xA9"),
+                                  QChar(char16_t(0xDCFF)) + QStringLiteral(".txt")};
+    EXPECT_EQ(names(all), expected);
+    for (const FolderEntry& e : all)
+        EXPECT_EQ(e.name, nameFromHost(e.hostName));
+    EXPECT_EQ(all.last().hostName, QByteArray("\xFF.txt"));
+    // Qt's own listing drops that name: the reason the platform lists with the system's calls.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(),
+              listFolder(root, FolderFilter::Files).size() - 1);
+}
+
+TEST_F(FolderListingTest, KindsFollowLinksAndFiltersKeepTheirOwn) {
+    struct Row {
+        FolderFilter filter;
+        QStringList expected;
+    };
+    const QString odd = QChar(char16_t(0xDCFF)) + QStringLiteral(".txt");
+    const QList<Row> rows = {
+        {FolderFilter::Files,
+         {QStringLiteral("A.txt"), QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+          QStringLiteral("C"), QStringLiteral("link-to-a"), text("z\xC3\xA9"), odd}},
+        {FolderFilter::Folders,
+         {QStringLiteral("ldir"), QStringLiteral("sub"), QStringLiteral("Zed")}},
+    };
+    for (const Row& r : rows) {
+        const QList<FolderEntry> entries = listFolder(root, r.filter);
+        EXPECT_EQ(names(entries), r.expected);
+        for (const FolderEntry& e : entries)
+            EXPECT_NE(e.isDirectory, e.isRegularFile) << e.name.toStdString();
+    }
+    for (const FolderEntry& e : listFolder(root)) {
+        if (e.name == QLatin1String("dangle")) {
+            EXPECT_TRUE(!e.isDirectory && !e.isRegularFile);
+        }
+    }
+}
+
+TEST_F(FolderListingTest, FailuresGiveTheToolkitsNumbers) {
+    struct Row {
+        QByteArray path;
+        int number;
+    };
+    const QList<Row> rows = {
+        {root + "/missing", err::PathNotFound}, {root + "/b.txt", err::PathNotFound},
+        {root + "/dangle", err::PathNotFound},  {root + "/b.txt/x", err::PathNotFound},
+        {QByteArray(), err::PathNotFound},      {root + QByteArray("\0/sub", 5), err::PathNotFound},
+    };
+    for (const Row& r : rows) {
+        try {
+            listFolder(r.path);
+            ADD_FAILURE() << r.path.constData() << " listed";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), r.number) << r.path.constData();
+        }
+    }
+}
+
+TEST_F(FolderListingTest, AFolderThatMayNotBeReadIsPermissionDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every folder";
+    const QByteArray locked = root + "/locked";
+    mkdirHost(locked);
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    try {
+        listFolder(locked);
+        ADD_FAILURE() << "listed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), err::PermissionDenied);
+    }
+    ::chmod(locked.constData(), 0755);
+}
+
+} // namespace
