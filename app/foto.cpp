@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 #include "platform/picture.h"
 #include "platform/runtime.h"
+#include "sheet/sheet.h"
 #include "tree/tree_modulo.h"
 
 #include <QApplication>
@@ -127,7 +128,7 @@ Foto::Foto()
     ImageList1.add(platform::pictureFromImage(QImage(dataFile("folder-open.png"))));
 
     TreeView1.move(30, 180, 3285, 5865);
-    TreeView1.widget()->setFont(designFont());
+    TreeView1.setFont(QStringLiteral("MS Sans Serif"), 8.25f);
     TreeView1.setVisible(True);
 
     // Stacking: the first control of the list lies over the later ones.
@@ -143,6 +144,8 @@ Foto::Foto()
         Label1_MouseMove(i, a);
     };
     TreeView1.onMouseMove = [this](const platform::MouseArgs& a) { TreeView1_MouseMove(a); };
+    VScroll1.onChange = [] { VScroll1_Change(); };
+    VScroll1.onScroll = [] { VScroll1_Scroll(); };
 
     centreOnScreen();
 }

@@ -1,0 +1,216 @@
+#include "app/foto.h"
+#include "app/globals.h"
+#include "app/title.h"
+#include "platform/paths.h"
+#include "platform/runtime.h"
+#include "support/printers.h"
+#include "support/tempfolder.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using vistolo::Foto;
+
+struct Place {
+    const char* name;
+    float left, top, width, height;
+    bool visible;
+    friend void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
+};
+
+const platform::Control& controlNamed(const Foto& f, const QString& name) {
+    const platform::Control* all[] = {
+        &f.Barra_Fissa_Vert, &f.Barra_Mobile_Vert, &f.Frame1, &f.Picture1, &f.Foto1(0),
+        &f.Label1(0),        &f.VScroll1,          &f.File1,  &f.Pic,      &f.PicSmall,
+        &f.TreeView1};
+    for (const platform::Control* c : all)
+        if (c->name() == name)
+            return *c;
+    throw std::runtime_error("no control " + name.toStdString());
+}
+
+class FotoDesign : public ::testing::TestWithParam<Place> {
+protected:
+    testing_support::TempFolder drive;
+    testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path()};
+};
+
+TEST_P(FotoDesign, ControlSitsAtItsDesignPlace) {
+    const Foto foto;
+    const Place& p = GetParam();
+    const platform::Control& c = controlNamed(foto, QString::fromLatin1(p.name));
+    EXPECT_EQ(c.left(), p.left);
+    EXPECT_EQ(c.top(), p.top);
+    EXPECT_EQ(c.width(), p.width);
+    EXPECT_EQ(c.height(), p.height);
+    EXPECT_EQ(c.visible(), platform::flag(p.visible));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FotoDesign,
+                         ::testing::Values(Place{"Barra_Fissa_Vert", 9240, 1860, 225, 4050, false},
+                                           Place{"Barra_Mobile_Vert", 3480, 1350, 75, 4665, true},
+                                           Place{"Frame1", 3900, 270, 5235, 5715, true},
+                                           Place{"Picture1", 120, 360, 1905, 2295, true},
+                                           Place{"Foto1", 0, 0, 1400, 1400, false},
+                                           Place{"Label1", 0, 1470, 1395, 255, false},
+                                           Place{"VScroll1", 9210, 330, 240, 1485, false},
+                                           Place{"File1", 5940, 6540, 1605, 285, false},
+                                           Place{"Pic", 5160, 6360, 555, 555, false},
+                                           Place{"PicSmall", 4770, 6510, 240, 240, false},
+                                           Place{"TreeView1", 30, 180, 3285, 5865, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class FotoTest : public ::testing::Test {
+protected:
+    void SetUp() override { vistolo::resetSharedState(); }
+    testing_support::TempFolder drive;
+    testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path() +
+                                              QStringLiteral("|SISTEMA")};
+};
+
+TEST_F(FotoTest, SettingsOfTheDesign) {
+    const Foto foto;
+    EXPECT_EQ(foto.caption(), vistolo::mainTitle());
+    EXPECT_TRUE(foto.caption().startsWith(QStringLiteral(" Vistolo") +
+                                          QString(34, QLatin1Char(' ')) + QLatin1Char('|')));
+    EXPECT_TRUE(foto.caption().endsWith(QLatin1Char('|')));
+    EXPECT_EQ(foto.caption().count(QLatin1Char('|')), 2);
+    EXPECT_EQ(foto.keyPreview(), platform::True);
+    EXPECT_EQ(foto.scaleWidth(), 11175);
+    EXPECT_EQ(foto.scaleHeight(), 8475);
+    EXPECT_FALSE(foto.widget()->windowIcon().pixmap(32, 32).isNull()) << "the camera icon";
+
+    EXPECT_EQ(foto.Barra_Fissa_Vert.backColor(), QColor(0, 0, 0));
+    EXPECT_EQ(foto.Barra_Fissa_Vert.border(), platform::Border::None);
+    EXPECT_EQ(foto.Barra_Mobile_Vert.backColor(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(foto.Frame1.border(), platform::Border::FixedSingle);
+    EXPECT_EQ(foto.Picture1.border(), platform::Border::None);
+    EXPECT_EQ(foto.Picture1.widget()->parentWidget(), foto.Frame1.clientWidget());
+    EXPECT_EQ(foto.Foto1(0).stretch(), platform::True);
+    EXPECT_EQ(foto.Foto1(0).borderSingle(), platform::True);
+    EXPECT_EQ(foto.Foto1(0).picture(), nullptr);
+    EXPECT_EQ(foto.Foto1(0).widget()->parentWidget(), foto.Picture1.clientWidget());
+    EXPECT_EQ(foto.Label1(0).borderSingle(), platform::True);
+    EXPECT_EQ(foto.Label1(0).alignment(), 2);
+    EXPECT_TRUE(foto.Label1(0).caption().isEmpty());
+    EXPECT_EQ(foto.VScroll1.max(), 0);
+    EXPECT_EQ(foto.File1.pattern(),
+              QStringLiteral("*.gif;*.bmp;*.jpg;*.ico;*.cur;*.RLE;*.wmf;*.emf"));
+    EXPECT_EQ(foto.Pic.backColor(), QColor(Qt::white));
+    EXPECT_EQ(foto.Pic.autoRedraw(), platform::True);
+    EXPECT_EQ(foto.Pic.autoSize(), platform::True);
+    EXPECT_EQ(foto.PicSmall.backColor(), QColor(Qt::white));
+    EXPECT_EQ(foto.PicSmall.autoRedraw(), platform::True);
+    EXPECT_EQ(foto.Generale.visible(), platform::False);
+    EXPECT_EQ(foto.Generale.caption(), QStringLiteral("Generale"));
+    EXPECT_EQ(foto.Ripetizione.caption(), QStringLiteral("Ripetizione"));
+    EXPECT_EQ(foto.Tempodiripetizione.caption(), QStringLiteral("Tempo di ripetizione"));
+    EXPECT_EQ(foto.TreeView1.fontName(), QStringLiteral("MS Sans Serif"));
+    EXPECT_FLOAT_EQ(foto.TreeView1.fontSize(), 8.25f);
+
+    // The closed and the open folder, 16 x 16, and nothing else yet.
+    ASSERT_EQ(foto.ImageList1.count(), 2);
+    const QImage closed = foto.ImageList1.image(1);
+    const QImage open = foto.ImageList1.image(2);
+    EXPECT_EQ(closed.size(), QSize(16, 16));
+    EXPECT_NE(closed, open);
+    EXPECT_EQ(closed.pixelColor(0, 0), QColor(Qt::white)) << "a white background";
+}
+
+TEST_F(FotoTest, StackingOrderFromTheTopDown) {
+    const Foto foto;
+    QStringList bottomUp;
+    for (QObject* o : foto.widget()->children())
+        if (o->isWidgetType() && !o->objectName().isEmpty())
+            bottomUp << o->objectName();
+    EXPECT_EQ(
+        bottomUp,
+        (QStringList{QStringLiteral("TreeView1"), QStringLiteral("PicSmall"), QStringLiteral("Pic"),
+                     QStringLiteral("File1"), QStringLiteral("VScroll1"), QStringLiteral("Frame1"),
+                     QStringLiteral("Barra_Mobile_Vert"), QStringLiteral("Barra_Fissa_Vert")}));
+}
+
+TEST_F(FotoTest, LoadSetsTheFieldsAndFindsExplorer) {
+    Foto foto;
+    EXPECT_EQ(foto.AltezzaRiga, 0);
+    EXPECT_EQ(foto.Intervallo, 0);
+    vistolo::Interrompi = platform::True;
+    foto.show();
+    EXPECT_TRUE(foto.widget()->isVisible());
+    EXPECT_EQ(foto.AltezzaRiga, 1665);
+    EXPECT_EQ(foto.Intervallo, 1000);
+    EXPECT_EQ(vistolo::Interrompi, platform::False);
+    EXPECT_EQ(vistolo::CartellaWindows.size(), 200);
+
+    const QString& explorer = vistolo::PercorsoExplorer;
+    ASSERT_TRUE(explorer.endsWith(QStringLiteral("\\explorer.exe"))) << explorer.toStdString();
+    EXPECT_FALSE(explorer.endsWith(QStringLiteral("\\\\explorer.exe")));
+    const QString directory = explorer.chopped(13);
+    EXPECT_TRUE(vistolo::CartellaWindows.startsWith(directory + QChar(0)));
+    // The file is reachable through the program's own path translation.
+    struct stat st {};
+    EXPECT_EQ(::stat(platform::hostPath(explorer).constData(), &st), 0) << explorer.toStdString();
+}
+
+TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
+    Foto foto;
+    foto.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(foto.widget()));
+    foto.Foto1.load(1);
+    foto.Foto1(1).setVisible(platform::True);
+    foto.Label1.load(1);
+    foto.Label1(1).setVisible(platform::True);
+    QWidget* targets[] = {foto.Foto1(1).widget(), foto.Label1(1).widget(), foto.TreeView1.widget()};
+    for (QWidget* target : targets) {
+        platform::setMousePointer(platform::pointer::SizeWE);
+        QWidget* receiver = target;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+            receiver = area->viewport();
+        QTest::mouseMove(receiver, QPoint(5, 5));
+        EXPECT_EQ(platform::mousePointer(), platform::pointer::Default)
+            << target->objectName().toStdString();
+    }
+}
+
+// Esc ends the program at once, with exit code 0, when it is released: each row focuses another
+// control of the window first.
+class FotoEsc : public FotoTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
+    const QString focus = QString::fromLatin1(GetParam());
+    const auto run = [&](Qt::KeyboardModifiers modifiers) {
+        Foto foto;
+        foto.show();
+        (void)QTest::qWaitForWindowExposed(foto.widget());
+        QWidget* target = focus == QLatin1String("VScroll1") ? foto.VScroll1.widget()
+                          : focus == QLatin1String("Frame1") ? foto.Frame1.widget()
+                                                             : foto.TreeView1.widget();
+        target->show();
+        target->setFocus();
+        QTest::keyPress(target, Qt::Key_Escape, modifiers);
+        // A press alone does nothing: the program is still here.
+        QTest::keyRelease(target, Qt::Key_Escape, modifiers);
+    };
+    EXPECT_EXIT(run(Qt::NoModifier), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run(Qt::ShiftModifier), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1", "VScroll1"));
+
+TEST_F(FotoTest, PressingEscWithoutReleasingDoesNothing) {
+    Foto foto;
+    foto.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(foto.widget()));
+    foto.TreeView1.setFocus();
+    QTest::keyPress(foto.TreeView1.widget(), Qt::Key_Escape);
+    QTest::keyRelease(foto.TreeView1.widget(), Qt::Key_A);
+    EXPECT_TRUE(foto.widget()->isVisible()) << "still running";
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/runtime.h"
+#include "sheet/sheet.h"
+#include "support/printers.h"
+#include "support/tempfolder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vistolo::Foto;
+using vistolo::MostraCartella;
+
+QByteArray bmp(QColor colour) {
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "BMP");
+    return bytes;
+}
+
+// A window on a fixture drive C:, with folders of pictures made by each test.
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vistolo::resetSharedState();
+        foto = std::make_unique<Foto>();
+        foto->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
+        foto->Frame1.setHeight(5715);
+    }
+
+    // Makes a folder of n pictures named p01.bmp, p02.bmp, ... and returns its Windows path.
+    QString folder(const QString& name, int n, const QStringList& extra = {}) {
+        drive.mkdir(name);
+        for (int i = 1; i <= n; ++i)
+            drive.write(name + QStringLiteral("/p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
+                        bmp(QColor::fromHsv((i * 40) % 360, 200, 200)));
+        for (const QString& e : extra)
+            drive.write(name + QLatin1Char('/') + e, QByteArray("not a picture at all"));
+        return QStringLiteral("C:\\") + name;
+    }
+
+    // The viewport's width that the fill works out: the window's width less the tree's and 280.
+    void setViewportWidth(float w) {
+        foto->setWidth(9000);
+        foto->TreeView1.setWidth(foto->width() - 280 - w);
+    }
+
+    std::int32_t shown() const {
+        std::int32_t n = 0;
+        while (foto->Foto1.exists(n + 1))
+            ++n;
+        return n;
+    }
+
+    testing_support::TempFolder drive;
+    testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path()};
+    std::unique_ptr<Foto> foto;
+};
+
+TEST_F(SheetTest, ThreePicturesInAViewport5235WideMakeOneRow) {
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("tre"), 3));
+    ASSERT_EQ(shown(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
+        EXPECT_EQ(foto->Foto1(k).top(), 0);
+        EXPECT_EQ(foto->Label1(k).left(), 1410 * (k - 1));
+        EXPECT_EQ(foto->Label1(k).top(), 1410);
+        EXPECT_EQ(foto->Label1(k).caption(),
+                  QStringLiteral("p%1.bmp").arg(k, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(foto->Foto1(k).visible(), platform::True);
+        EXPECT_EQ(foto->Label1(k).visible(), platform::True);
+        EXPECT_NE(foto->Foto1(k).picture(), nullptr);
+        EXPECT_EQ(foto->Foto1(k).width(), 1400) << "the template's size, stretched";
+    }
+    EXPECT_EQ(foto->Picture1.height(), 1665);
+    EXPECT_EQ(foto->VScroll1.visible(), platform::False);
+    EXPECT_EQ(foto->File1.listCount(), 3);
+}
+
+TEST_F(SheetTest, AViewportUnder2820WideHoldsOnePictureARow) {
+    setViewportWidth(2819);
+    MostraCartella(folder(QStringLiteral("stretta"), 3));
+    ASSERT_EQ(shown(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(foto->Foto1(k).left(), 0);
+        EXPECT_EQ(foto->Foto1(k).top(), 1665 * (k - 1));
+    }
+}
+
+struct BarCase {
+    int pictures;
+    bool bar;
+    friend void PrintTo(const BarCase& c, std::ostream* os) { *os << c.pictures << " pictures"; }
+};
+
+class SheetBar : public SheetTest, public ::testing::WithParamInterface<BarCase> {};
+
+// In a viewport 5715 high (5655 inside its border), three to a row: the fourth row begins with
+// picture 10 and runs below the viewport, so the bar must come with it.
+TEST_P(SheetBar, TheScrollBarComesAsSoonAsTheSheetRunsBelowTheViewport) {
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("f"), GetParam().pictures));
+    EXPECT_EQ(foto->VScroll1.visible(), platform::flag(GetParam().bar));
+    EXPECT_EQ(foto->Frame1.width(), GetParam().bar ? 5235 - 240 : 5235);
+    if (GetParam().bar) {
+        EXPECT_EQ(foto->Picture1.height(), 6660);
+        EXPECT_EQ(foto->VScroll1.max(), 20) << "(6660 - 5655) / 50, rounded";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SheetBar,
+                         ::testing::Values(BarCase{9, false}, BarCase{10, true}, BarCase{11, true},
+                                           BarCase{12, true}));
+
+TEST_F(SheetTest, RowsPlacedBeforeTheBarAreReflowedToTheNarrowerViewport) {
+    // 4300 wide holds 3 a row; with the bar (4060) only 2.
+    setViewportWidth(4300);
+    MostraCartella(folder(QStringLiteral("f"), 12));
+    ASSERT_EQ(shown(), 12);
+    ASSERT_EQ(foto->VScroll1.visible(), platform::True);
+    for (int k = 1; k <= 12; ++k) {
+        EXPECT_EQ(foto->Foto1(k).left(), 1410 * ((k - 1) % 2)) << k;
+        EXPECT_EQ(foto->Foto1(k).top(), 1665 * ((k - 1) / 2)) << k;
+        EXPECT_LE(foto->Foto1(k).left() + foto->Foto1(k).width(), foto->Frame1.width()) << k;
+    }
+    EXPECT_EQ(foto->Picture1.height(), 6 * 1665);
+}
+
+TEST_F(SheetTest, AFolderWithoutPicturesEmptiesTheSheetAndKeepsItsHeight) {
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("piena"), 5));
+    const float height = foto->Picture1.height();
+    MostraCartella(folder(QStringLiteral("vuota"), 0, {QStringLiteral("note.txt")}));
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(foto->File1.listCount(), 0);
+    EXPECT_EQ(foto->Picture1.height(), height);
+    EXPECT_EQ(foto->VScroll1.visible(), platform::False);
+}
+
+TEST_F(SheetTest, AFileThatDoesNotDecodeKeepsItsBoxAndCaptionInItsPlace) {
+    setViewportWidth(5235);
+    // "p015.bmp" sorts between p01 and p02.
+    MostraCartella(folder(QStringLiteral("f"), 3, {QStringLiteral("p015.bmp")}));
+    ASSERT_EQ(shown(), 4);
+    EXPECT_EQ(foto->Label1(2).caption(), QStringLiteral("p015.bmp"));
+    EXPECT_EQ(foto->Foto1(2).picture(), nullptr);
+    EXPECT_EQ(foto->Foto1(2).visible(), platform::True);
+    EXPECT_EQ(foto->Foto1(2).left(), 1410);
+    EXPECT_EQ(foto->Foto1(3).left(), 2820);
+    EXPECT_NE(foto->Foto1(3).picture(), nullptr);
+}
+
+TEST_F(SheetTest, TheSameFolderFilledTwiceGivesTheSameSheet) {
+    setViewportWidth(5235);
+    const QString path = folder(QStringLiteral("f"), 7);
+    const auto snapshot = [&] {
+        QStringList s;
+        for (int k = 1; k <= shown(); ++k)
+            s << QStringLiteral("%1 %2,%3")
+                     .arg(foto->Label1(k).caption())
+                     .arg(foto->Foto1(k).left())
+                     .arg(foto->Foto1(k).top());
+        return s << QString::number(foto->Picture1.height());
+    };
+    MostraCartella(path);
+    const QStringList first = snapshot();
+    MostraCartella(path);
+    EXPECT_EQ(snapshot(), first);
+    EXPECT_EQ(shown(), 7);
+}
+
+TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
+    setViewportWidth(5235);
+    const QString first = folder(QStringLiteral("prima"), 8);
+    const QString second = folder(QStringLiteral("seconda"), 3);
+    // Runs at the first yield of the outer fill, as a tree click would.
+    QTimer::singleShot(0, foto->widget(), [&] { MostraCartella(second); });
+    MostraCartella(first);
+    EXPECT_EQ(shown(), 3);
+    EXPECT_FALSE(foto->Foto1.exists(4));
+    EXPECT_EQ(foto->File1.listCount(), 3);
+    EXPECT_EQ(foto->File1.path(), second);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
+}
+
+TEST_F(SheetTest, AFolderThatCannotBeListedShowsAnEmptySheet) {
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("f"), 4));
+    MostraCartella(QStringLiteral("C:\\non esiste"));
+    EXPECT_EQ(shown(), 0);
+}
+
+TEST_F(SheetTest, ScrollRangeMeetsTheViewportsBottomAndIsNegativeForAShortSheet) {
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("f"), 20));
+    ASSERT_EQ(foto->VScroll1.visible(), platform::True);
+    const std::int32_t max = foto->VScroll1.max();
+    foto->VScroll1.setValue(max);
+    EXPECT_EQ(foto->Picture1.top(), -50.0f * max);
+    const float bottom = foto->Picture1.top() + foto->Picture1.height();
+    EXPECT_NEAR(bottom, foto->Frame1.scaleHeight(), 25);
+    EXPECT_EQ(foto->VScroll1.largeChange(), 33);
+    EXPECT_EQ(foto->VScroll1.smallChange(), 33);
+
+    foto->Picture1.setHeight(1665);
+    vistolo::AggiornaScorrimento();
+    EXPECT_EQ(foto->VScroll1.max(), -80) << "(1665 - 5655) / 50 = -79.8";
+    EXPECT_EQ(foto->VScroll1.value(), 0);
+    foto->VScroll1.setValue(-10);
+    EXPECT_EQ(foto->Picture1.top(), 500) << "the sheet is pushed down";
+}
+
+} // namespace
