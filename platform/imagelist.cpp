@@ -1,0 +1,57 @@
+#include "platform/imagelist.h"
+
+#include "platform/collectionerror.h"
+
+#include <algorithm>
+
+namespace platform {
+
+ImageList::ImageList(QObject* parent)
+    : QObject(parent) {}
+
+const ImageList::Entry& ImageList::entry(int index) const {
+    if (index < 1 || index > count())
+        throw collection::indexOutOfBounds();
+    return entries_[static_cast<std::size_t>(index - 1)];
+}
+
+QString ImageList::key(int index) const {
+    return entry(index).key;
+}
+
+QImage ImageList::image(int index) const {
+    return entry(index).image;
+}
+
+QPixmap ImageList::pixmap(int index) const {
+    if (index < 1 || index > count())
+        return QPixmap();
+    return entries_[static_cast<std::size_t>(index - 1)].pixmap;
+}
+
+int ImageList::add(int index, const QString& key, const PictureRef& picture) {
+    if (index < 1 || index > count() + 1)
+        throw collection::indexOutOfBounds();
+    if (!key.isEmpty() &&
+        std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; }))
+        throw Error(err::KeyNotUnique);
+    if (!picture)
+        throw Error(err::InvalidPicture);
+
+    const QSize size(ImageSize, ImageSize);
+    // Ask the picture for the size itself first (a metafile plays sharper at it); scale what it
+    // gives when that is still another size.
+    QImage image = picture->imageAt(size);
+    if (image.isNull())
+        throw Error(err::InvalidPicture);
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    Entry e{key, image, QPixmap::fromImage(image)};
+    entries_.insert(entries_.begin() + (index - 1), std::move(e));
+    Q_EMIT changed();
+    return index;
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/error.h"
+
+/// The number of the platform error that a call throws, or 0 when it throws none.
+template <typename F> int errorOf(F&& f) {
+    try {
+        f();
+    } catch (const platform::Error& e) {
+        return e.number();
+    }
+    return 0;
+}
