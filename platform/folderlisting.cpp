@@ -46,8 +46,36 @@ int errorNumberOfErrno(int e) {
     }
 }
 
+namespace {
+
+// QString::compare ignoring case, with a fast walk over the ASCII beginning that most names are:
+// there, folding is lower-casing. From the first other character on, Qt's own comparison decides;
+// it folds each character by itself, so starting it there gives the same answer as from the
+// start. A big folder sorts several times faster this way.
+int compareIgnoringCase(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        char16_t ca = pa[i].unicode();
+        char16_t cb = pb[i].unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+        if (ca >= u'A' && ca <= u'Z')
+            ca += 32;
+        if (cb >= u'A' && cb <= u'Z')
+            cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
 bool listedBefore(const FolderEntry& a, const FolderEntry& b) {
-    const int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+    const int c = compareIgnoringCase(a.name, b.name);
     if (c != 0)
         return c < 0;
     return a.hostName < b.hostName;

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -322,6 +324,10 @@ QChar DriveTable::addHiddenDrive(const QByteArray& root) {
 }
 
 QString nameFromHost(const QByteArray& bytes) {
+    // Most names are plain ASCII: they read as they are (a folder may hold tens of thousands).
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; }))
+        return QString::fromLatin1(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto escape = [&out](char byte) {
@@ -342,8 +348,11 @@ QString nameFromHost(const QByteArray& bytes) {
             // name another file.
             for (int k = 0; k < len; ++k)
                 escape(bytes[i + k]);
+        } else if (cp < 0x10000) {
+            out += QChar(static_cast<char16_t>(cp));
         } else {
-            out += QString::fromUcs4(&cp, 1);
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
         }
         i += len;
     }
