@@ -1,0 +1,188 @@
+// Text output of the device context: the font made from the logical font at the size the mapping
+// gives, the alignment to the reference point, the background, and the escapement.
+#include "platform/metafile/gdi_device.h"
+#include "platform/metafile/text_encoding.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace platform::metafile {
+
+namespace {
+
+// Fonts are made at a whole pixel size within these bounds and scaled to the exact size, so that
+// small and huge text keep their proportions and no glyph cache grows without bound.
+constexpr int MinFontPixels = 16;
+constexpr int MaxFontPixels = 2048;
+// The size, in target pixels, above which text is not drawn at all: it cannot be legible in a
+// picture and only costs time.
+constexpr double MaxTextPixels = 100000;
+
+double length(QPointF v) {
+    return std::hypot(v.x(), v.y());
+}
+
+QPointF linear(const QTransform& t, QPointF v) {
+    return QPointF(t.m11() * v.x() + t.m21() * v.y(), t.m12() * v.x() + t.m22() * v.y());
+}
+
+QFont makeFont(const LogFont& lf, int pixels) {
+    QFont font(lf.face.isEmpty() ? QStringLiteral("Arial") : lf.face);
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 100, 900)));
+    font.setItalic(lf.italic);
+    font.setUnderline(lf.underline);
+    font.setStrikeOut(lf.strikeOut);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+} // namespace
+
+void GdiDevice::text(QPointF reference, const QString& rawText, const QList<double>& advances,
+                     std::uint32_t options, const QRectF* rect) {
+    if (!budget_.spend(64 * (rawText.size() + 1)))
+        return;
+    const QString text = isSymbolFace(dc_.font.face) ? mapSymbolText(rawText) : rawText;
+    const bool updateCp = dc_.textAlign & gdi::TaUpdateCp;
+    if (updateCp)
+        reference = dc_.currentPos;
+    const QTransform toTarget = toDevice_ * deviceToTarget_;
+    const double xScale = length(linear(toTarget, QPointF(1, 0)));
+    const double yScale = length(linear(toTarget, QPointF(0, 1)));
+
+    // The opaque rectangle comes first, and is drawn even for an empty string.
+    if (rect && (options & gdi::EtoOpaque) && !inPath_) {
+        const QPainterPath box = toDevice_.map([&] {
+            QPainterPath p;
+            p.addRect(rect->normalized());
+            return p;
+        }());
+        paintWith(box, Qt::NoPen, QBrush(QColor(dc_.bkColor)));
+    }
+    if (text.isEmpty() || !(yScale > 0) || !(xScale > 0))
+        return;
+
+    // The em height in target pixels: a negative height is the character height, a positive
+    // one the cell height, which includes the internal leading.
+    const LogFont& lf = dc_.font;
+    double em = std::abs(lf.height) * yScale;
+    if (lf.height == 0)
+        em = 12 * devicePixel_ * targetScale();
+    const int basePixels = std::clamp(int(std::lround(em)), MinFontPixels, MaxFontPixels);
+    QFont font = makeFont(lf, basePixels);
+    QFontMetricsF metrics(font);
+    if (lf.height > 0 && metrics.height() > 0)
+        em *= basePixels / metrics.height();
+    if (!(em > 0) || em > MaxTextPixels)
+        return;
+    const double k = em / basePixels;
+    // An explicit average width stretches the font; 0 keeps its own proportions.
+    double stretch = 1;
+    if (lf.width > 0 && metrics.averageCharWidth() > 0)
+        stretch = std::clamp(lf.width * xScale / (metrics.averageCharWidth() * k), 0.05, 20.0);
+    const double hScale = k * stretch;
+
+    // Escapement turns the baseline counter-clockwise; a rotating world transform turns it too.
+    double angle = -lf.escapement / 10.0;
+    const QTransform& w = dc_.world;
+    if (w.m12() != 0 || w.m21() != 0) {
+        const QPointF axis = linear(toTarget, QPointF(1, 0));
+        angle += std::atan2(axis.y(), axis.x()) * 180 / std::numbers::pi;
+    }
+
+    // Local coordinates: font units along the baseline, with the origin at the reference point.
+    const double charExtra = dc_.charExtra * xScale / hScale;
+    QList<double> offsets; // where each character starts, in local units
+    offsets.reserve(text.size() + 1);
+    double width = 0;
+    const bool useAdvances = advances.size() >= text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        offsets.append(width);
+        if (useAdvances)
+            width += advances[i] * xScale / hScale;
+        else
+            width += metrics.horizontalAdvance(text[i]) + charExtra;
+    }
+    if (!useAdvances && dc_.charExtra == 0)
+        width = metrics.horizontalAdvance(text);
+    if (!std::isfinite(width))
+        return;
+    double x = 0;
+    switch (dc_.textAlign & gdi::TaHorizontalMask) {
+    case gdi::TaRight:
+        x = -width;
+        break;
+    case gdi::TaCenter:
+        x = -width / 2;
+        break;
+    default:
+        break;
+    }
+    double y = 0;
+    switch (dc_.textAlign & gdi::TaVerticalMask) {
+    case gdi::TaBaseline:
+        break;
+    case gdi::TaBottom:
+        y = -metrics.descent();
+        break;
+    default:
+        y = metrics.ascent();
+        break;
+    }
+    QTransform local;
+    local.translate(toTarget.map(reference).x(), toTarget.map(reference).y());
+    local.rotate(angle);
+    local.scale(hScale, k);
+
+    if (updateCp) {
+        // The current position moves on by the width of the text, along the logical x axis.
+        const double logicalWidth = width * hScale / xScale;
+        const double sign = toTarget.m11() < 0 ? -1 : 1;
+        dc_.currentPos = reference + QPointF(sign * logicalWidth, 0);
+    }
+
+    const QRectF cell(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent());
+    const QTransform targetToDevice = deviceToTarget_.inverted();
+    if (inPath_) {
+        QPainterPath glyphs;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            glyphs.addText(QPointF(x + offsets[i], y), font, QString(text[i]));
+        path_.addPath((local * targetToDevice).map(glyphs));
+        return;
+    }
+    if (!painter_) {
+        measure((local * targetToDevice).mapRect(cell));
+        return;
+    }
+
+    painter_->save();
+    if (rect && (options & gdi::EtoClipped)) {
+        painter_->setTransform(toTarget);
+        painter_->setClipRect(rect->normalized(), Qt::IntersectClip);
+    }
+    painter_->setTransform(local);
+    if (dc_.bkMode == gdi::Opaque)
+        painter_->fillRect(cell, QColor(dc_.bkColor));
+    painter_->setFont(font);
+    painter_->setPen(QColor(dc_.textColor));
+    if (useAdvances || dc_.charExtra != 0) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+                painter_->drawText(QPointF(x + offsets[i], y), text.mid(i, 2));
+                ++i;
+            } else if (!text[i].isLowSurrogate()) {
+                painter_->drawText(QPointF(x + offsets[i], y), QString(text[i]));
+            }
+        }
+    } else {
+        painter_->drawText(QPointF(x, y), text);
+    }
+    painter_->restore();
+}
+
+} // namespace platform::metafile

@@ -1,0 +1,165 @@
+#include "platform/metafile/metafile.h"
+
+#include "platform/metafile/emf_player.h"
+#include "platform/metafile/gdi_device.h"
+#include "platform/metafile/wmf_player.h"
+
+#include <cmath>
+
+namespace platform::metafile {
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+constexpr double HiMetricPerInch = 2540;
+// A 16-bit metafile without a placeable header does not say how large its units are; most
+// were written in screen pixels.
+constexpr double StandardWmfUnitsPerInch = 96;
+
+bool usable(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height()) && r.width() > 0 && r.height() > 0;
+}
+
+ByteReader view(const QByteArray& bytes) {
+    return ByteReader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      std::size_t(bytes.size()));
+}
+
+} // namespace
+
+struct ParsedMetafile {
+    QByteArray bytes;
+    std::optional<WmfHeader> wmf;
+    std::optional<EmfHeader> emf;
+    QRectF frame;           ///< the picture's rectangle in device units
+    QSizeF pixelsPerMm;     ///< device units to the millimetre
+    double devicePixel = 1; ///< device units to a pixel of the picture at its natural size
+    QSizeF sizeHiMetric;
+
+    void playOn(GdiDevice& device) const {
+        const ByteReader r = view(bytes);
+        if (wmf)
+            playWmf(r, *wmf, frame, device);
+        else if (emf)
+            playEmf(r, *emf, device);
+    }
+
+    /// The device-unit bounds of what the records draw, for files that do not give their size.
+    QRectF measure() const {
+        Budget budget;
+        GdiDevice device(nullptr, QTransform(), pixelsPerMm, devicePixel, budget);
+        playOn(device);
+        return device.measuredBounds();
+    }
+};
+
+Metafile::Metafile(std::shared_ptr<const ParsedMetafile> parsed)
+    : parsed_(std::move(parsed)) {}
+
+std::optional<Metafile> Metafile::parse(const QByteArray& bytes) {
+    auto p = std::make_shared<ParsedMetafile>();
+    p->bytes = bytes;
+    const ByteReader r = view(p->bytes);
+    if ((p->emf = readEmfHeader(r))) {
+        const EmfHeader& h = *p->emf;
+        p->pixelsPerMm = h.pixelsPerMm;
+        const double sx = h.pixelsPerMm.width() / 100, sy = h.pixelsPerMm.height() / 100;
+        if (usable(h.frame)) {
+            p->frame = QRectF(h.frame.x() * sx, h.frame.y() * sy, h.frame.width() * sx,
+                              h.frame.height() * sy);
+        } else if (usable(h.bounds)) {
+            p->frame = h.bounds;
+        } else {
+            p->frame = p->measure();
+        }
+        if (!usable(p->frame))
+            return std::nullopt;
+        p->sizeHiMetric = usable(h.frame) ? h.frame.size()
+                                          : QSizeF(p->frame.width() / sx, p->frame.height() / sy);
+    } else if ((p->wmf = readWmfHeader(r))) {
+        WmfHeader& h = *p->wmf;
+        double unitsPerInch = h.placeable && h.unitsPerInch > 0 ? h.unitsPerInch : 0;
+        if (h.placeable && usable(h.bounds) && unitsPerInch > 0) {
+            p->frame = h.bounds;
+        } else {
+            unitsPerInch = StandardWmfUnitsPerInch;
+            p->pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
+            if (const std::optional<QRectF> window = wmfWindow(r, h)) {
+                p->frame = *window;
+            } else {
+                // Nothing tells the size: measure the drawing with device units as logical ones.
+                p->frame = QRectF(0, 0, 1, 1);
+                p->frame = p->measure();
+            }
+        }
+        if (!usable(p->frame))
+            return std::nullopt;
+        p->pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
+        p->devicePixel = unitsPerInch / 96;
+        p->sizeHiMetric = p->frame.size() * (HiMetricPerInch / unitsPerInch);
+    } else {
+        return std::nullopt;
+    }
+    if (!(p->sizeHiMetric.width() > 0) || !(p->sizeHiMetric.height() > 0))
+        return std::nullopt;
+    return Metafile(std::move(p));
+}
+
+QSizeF Metafile::sizeHiMetric() const {
+    return parsed_->sizeHiMetric;
+}
+
+bool Metafile::playInto(QPainter& painter, const QRectF& target) const {
+    const ParsedMetafile& p = *parsed_;
+    if (!usable(target) || !usable(p.frame) || !painter.isActive())
+        return false;
+    painter.save();
+    const QTransform outer = painter.transform();
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QTransform frameToTarget;
+    frameToTarget.translate(target.x(), target.y());
+    frameToTarget.scale(target.width() / p.frame.width(), target.height() / p.frame.height());
+    frameToTarget.translate(-p.frame.x(), -p.frame.y());
+    Budget budget;
+    GdiDevice device(&painter, frameToTarget * outer, p.pixelsPerMm, p.devicePixel, budget);
+    p.playOn(device);
+    painter.restore();
+    return device.readDestination();
+}
+
+void Metafile::play(QPainter& painter, const QRectF& target) const {
+    playInto(painter, target);
+}
+
+QImage Metafile::render(QSize size) const {
+    if (size.isEmpty() || qint64(size.width()) * size.height() > MaxRenderPixels)
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    bool readDestination;
+    {
+        QPainter painter(&image);
+        readDestination = playInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    if (readDestination) {
+        // Raster operations that combine with what is there assume the white of a page; on a
+        // transparent image they would come out wrong.
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        playInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    return image;
+}
+
+bool looksLikeMetafile(const QByteArray& head) {
+    const ByteReader r = view(head);
+    return looksLikeWmf(r) || looksLikeEmf(r);
+}
+
+} // namespace platform::metafile

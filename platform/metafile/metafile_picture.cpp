@@ -1,0 +1,49 @@
+#include "platform/metafile/metafile_picture.h"
+
+#include "platform/error.h"
+#include "platform/metafile/metafile.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace platform {
+
+namespace {
+
+class MetafilePicture final : public Picture {
+public:
+    explicit MetafilePicture(metafile::Metafile metafile)
+        : metafile_(std::move(metafile)) {}
+
+    double widthHiMetric() const override { return metafile_.sizeHiMetric().width(); }
+    double heightHiMetric() const override { return metafile_.sizeHiMetric().height(); }
+
+    QImage imageAt(QSize devicePixels) const override {
+        {
+            QMutexLocker lock(&mutex_);
+            if (!last_.isNull() && last_.size() == devicePixels)
+                return last_;
+        }
+        // Played outside the lock, so that two sizes can be made at once on two workers.
+        QImage image = metafile_.render(devicePixels);
+        QMutexLocker lock(&mutex_);
+        last_ = image;
+        return image;
+    }
+
+private:
+    const metafile::Metafile metafile_;
+    mutable QMutex mutex_;
+    mutable QImage last_;
+};
+
+} // namespace
+
+PictureRef makeMetafilePicture(QByteArray bytes) {
+    std::optional<metafile::Metafile> metafile = metafile::Metafile::parse(bytes);
+    if (!metafile)
+        throw Error(err::InvalidPicture);
+    return std::make_shared<MetafilePicture>(std::move(*metafile));
+}
+
+} // namespace platform
