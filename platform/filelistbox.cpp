@@ -205,11 +205,24 @@ void FileListBox::setFileName(const QString& text) {
         return path_ + QLatin1Char('\\') + t;
     };
 
+    // A folder comes first: host names may hold '*' and '?', and the program re-reads an
+    // unchanged folder with setFileName(path()).
+    const QString full = resolve(text);
+    std::optional<QByteArray> host;
+    try {
+        host = DriveTable::instance().toHost(full);
+    } catch (const Error&) {
+        // Not a path of any drive: a plain name, or a folder part that is refused below.
+    }
+    if (host && isHostFolder(*host)) {
+        setPath(full);
+        return;
+    }
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
-            const QString full = resolve(folder);
-            files_ = listFolder(DriveTable::instance().toHost(full), FolderFilter::Files);
-            path_ = normalisedPath(full);
+            const QString folderPath = resolve(folder);
+            files_ = listFolder(DriveTable::instance().toHost(folderPath), FolderFilter::Files);
+            path_ = normalisedPath(folderPath);
         } else {
             reread();
         }
@@ -220,17 +233,6 @@ void FileListBox::setFileName(const QString& text) {
     }
     if (last == QLatin1String(".") || last == QLatin1String(".."))
         throw Error(err::PathNotFound);
-    const QString full = resolve(text);
-    std::optional<QByteArray> host;
-    try {
-        host = DriveTable::instance().toHost(full);
-    } catch (const Error&) {
-        // Not a path of any drive: a plain name, or a folder part that setPath refuses below.
-    }
-    if (host && isHostFolder(*host)) {
-        setPath(full);
-        return;
-    }
     if (!folder.isEmpty())
         setPath(resolve(folder));
     fileName_ = last;

@@ -222,6 +222,14 @@ TEST_F(FileListBoxTest, FileNameSetsPathPatternOrSelection) {
     box.setFileName(QStringLiteral("C:\\Foto\\Mare\\c.gif"));
     EXPECT_EQ(box.path(), QStringLiteral("C:\\Foto\\Mare"));
     EXPECT_EQ(box.fileName(), QStringLiteral("c.gif"));
+    // A folder whose name holds wildcards is still a folder.
+    mkdirHost(root + "/Why?");
+    writeHost(root + "/Why?/d.gif");
+    box.setFileName(QStringLiteral("C:\\Why?"));
+    EXPECT_EQ(box.path(), QStringLiteral("C:\\Why?"));
+    EXPECT_EQ(box.pattern(), QStringLiteral("*.jpg"));
+    box.setFileName(box.path());
+    EXPECT_EQ(box.path(), QStringLiteral("C:\\Why?"));
     // A folder part beginning with a separator starts at the path's drive.
     box.setFileName(QStringLiteral("\\*.gif"));
     EXPECT_EQ(box.path(), QStringLiteral("C:\\"));

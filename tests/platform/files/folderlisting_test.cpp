@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -109,18 +111,77 @@ TEST_F(FolderListingTest, FailuresGiveTheToolkitsNumbers) {
 }
 
 TEST_F(FolderListingTest, AFolderThatMayNotBeReadIsPermissionDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every folder";
     const QByteArray locked = root + "/locked";
     mkdirHost(locked);
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
-    try {
-        listFolder(locked);
-        ADD_FAILURE() << "listed";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), err::PermissionDenied);
+    // The superuser reads every folder: a child process gives up its rights first, and reports
+    // the error number as its exit code.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            ::_exit(1);
+        int number = 0;
+        try {
+            listFolder(locked);
+        } catch (const Error& e) {
+            number = e.number();
+        }
+        ::_exit(number);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::chmod(locked.constData(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), err::PermissionDenied);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListingOrderTest, IsQtsComparisonIgnoringCaseThenTheBytes) {
+    const QList<QByteArray> hosts = {"a",
+                                     "A",
+                                     "ab",
+                                     "aB",
+                                     "a_b",
+                                     "a[",
+                                     "a~",
+                                     "",
+                                     "B.jpg",
+                                     "b.JPG",
+                                     "b.jpg",
+                                     "img10",
+                                     "IMG9",
+                                     "\xC3\x89t\xC3\xA9",
+                                     "Et\xC3\xA9",
+                                     "et",
+                                     "\xC3\xA9",
+                                     "e",
+                                     "\xFF",
+                                     "x\xFF",
+                                     "x\xFE",
+                                     "\xF0\x9F\x93\xB7",
+                                     "\xE2\x82\xAC",
+                                     "\xCE\xA3",
+                                     "\xCF\x83",
+                                     "\xCF\x82",
+                                     "Z",
+                                     "zz",
+                                     "a\\b",
+                                     "a\xEF\xBC\xBC"};
+    QList<FolderEntry> entries;
+    for (const QByteArray& h : hosts)
+        entries.append(FolderEntry{nameFromHost(h), h, false, true});
+    for (const FolderEntry& a : entries) {
+        for (const FolderEntry& b : entries) {
+            const int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+            const bool expected = c < 0 || (c == 0 && a.hostName < b.hostName);
+            EXPECT_EQ(listedBefore(a, b), expected)
+                << a.hostName.toHex().constData() << " / " << b.hostName.toHex().constData();
+        }
+    }
 }
 
 } // namespace
