@@ -1,0 +1,440 @@
+#include "platform/picturefile.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+HostFile::HostFile(const QByteArray& hostPath) {
+    if (hostPath.isEmpty() || hostPath.contains('\0'))
+        throw Error(err::FileNotFound);
+    // O_NONBLOCK: opening a pipe for reading must not wait for a writer; it is refused below.
+    fd_ = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0)
+        throw Error(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::FileNotFound);
+    struct stat st {};
+    const bool statted = ::fstat(fd_, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw Error(!statted || S_ISDIR(st.st_mode) ? err::FileNotFound : err::InvalidPicture);
+    }
+    identity_.size = st.st_size;
+    identity_.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+HostFile::~HostFile() {
+    ::close(fd_);
+}
+
+qint64 HostFile::readAt(qint64 offset, char* into, qint64 n) const {
+    qint64 done = 0;
+    while (done < n && offset >= 0) {
+        const ssize_t got = ::pread(fd_, into + done, size_t(n - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+QByteArray HostFile::readAt(qint64 offset, qint64 n) const {
+    if (offset < 0 || n <= 0 || offset >= size())
+        return {};
+    QByteArray out(qsizetype(std::min(n, size() - offset)), Qt::Uninitialized);
+    out.truncate(qsizetype(readAt(offset, out.data(), out.size())));
+    return out;
+}
+
+std::unique_ptr<QIODevice> HostFile::device() const {
+    auto f = std::make_unique<QFile>();
+    if (!f->open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return nullptr;
+    return f;
+}
+
+namespace {
+
+// Walks a file forward through a window, for following its blocks without reading it whole.
+class Cursor {
+public:
+    Cursor(const HostFile& file, qint64 pos)
+        : file_(file)
+        , pos_(pos) {}
+
+    qint64 pos() const { return pos_; }
+    /// Moves to pos; false when that lies past the end of the file.
+    bool seek(qint64 pos) {
+        pos_ = pos;
+        return pos >= 0 && pos <= file_.size();
+    }
+    bool skip(qint64 n) { return n >= 0 && seek(pos_ + n); }
+    /// The next byte, or -1 at the end of the file.
+    int byte() {
+        if (!ensure())
+            return -1;
+        return static_cast<unsigned char>(window_[pos_++ - start_]);
+    }
+    int u16le() {
+        const int lo = byte();
+        const int hi = byte();
+        return hi < 0 ? -1 : lo | hi << 8;
+    }
+    int u16be() {
+        const int hi = byte();
+        const int lo = byte();
+        return lo < 0 ? -1 : lo | hi << 8;
+    }
+    /// Moves to the next byte of value b; false (at the end) when there is none.
+    bool find(unsigned char b) {
+        while (ensure()) {
+            const char* from = window_.constData() + (pos_ - start_);
+            const qint64 left = start_ + window_.size() - pos_;
+            if (const void* hit = std::memchr(from, b, size_t(left))) {
+                pos_ += static_cast<const char*>(hit) - from;
+                return true;
+            }
+            pos_ += left;
+        }
+        return false;
+    }
+
+private:
+    bool ensure() {
+        if (pos_ >= start_ && pos_ < start_ + window_.size())
+            return true;
+        window_ = file_.readAt(pos_, Window);
+        start_ = pos_;
+        return !window_.isEmpty();
+    }
+
+    static constexpr qint64 Window = 1 << 16;
+    const HostFile& file_;
+    qint64 pos_;
+    qint64 start_ = 0;
+    QByteArray window_;
+};
+
+quint32 le32(const QByteArray& b, int at) {
+    return b.size() >= at + 4 ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
+}
+quint16 le16(const QByteArray& b, int at) {
+    return b.size() >= at + 2 ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+}
+
+bool isFrameMarker(int m) {
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+// A JPEG is complete when its scans reach the end-of-image marker. Most files end with it, and
+// then only the segments up to the first scan are read; otherwise the scans are followed.
+PictureHeader jpegHeader(const HostFile& file) {
+    PictureHeader h;
+    h.format = PictureFormat::Jpeg;
+    const bool endsWithEoi = file.readAt(file.size() - 2, 2) == QByteArray("\xFF\xD9", 2);
+    Cursor c(file, 2);
+    bool inScan = false;
+    for (;;) {
+        int m = -1;
+        if (inScan) {
+            // Inside entropy-coded data 0xFF is followed by 0 (a stuffed byte) or a restart
+            // marker; anything else is the marker that ends the scan.
+            if (!c.find(0xFF))
+                return h;
+            c.skip(1);
+            m = c.byte();
+            while (m == 0xFF)
+                m = c.byte();
+            if (m == 0 || (m >= 0xD0 && m <= 0xD7))
+                continue;
+        } else {
+            // Between segments: stray bytes before a marker are skipped, as libjpeg does.
+            m = c.byte();
+            while (m >= 0 && m != 0xFF)
+                m = c.byte();
+            while (m == 0xFF)
+                m = c.byte();
+        }
+        if (m < 0)
+            return h;
+        inScan = false;
+        if (m == 0xD9) {
+            h.complete = !h.size.isEmpty();
+            return h;
+        }
+        if (m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7))
+            continue;
+        const int length = c.u16be();
+        if (length < 2)
+            return h;
+        const qint64 body = c.pos();
+        if (isFrameMarker(m) && h.size.isEmpty()) {
+            c.byte(); // sample precision
+            const int height = c.u16be();
+            const int width = c.u16be();
+            h.size = QSize(width, height);
+        }
+        if (!c.seek(body + length - 2))
+            return h;
+        if (m == 0xDA) {
+            if (h.size.isEmpty())
+                return h;
+            if (endsWithEoi) {
+                h.complete = true;
+                return h;
+            }
+            inScan = true;
+        }
+    }
+}
+
+bool skipSubBlocks(Cursor& c) {
+    for (;;) {
+        const int n = c.byte();
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!c.skip(n))
+            return false;
+    }
+}
+
+// A GIF's picture is its logical screen; the file is complete once its first image's data ends.
+PictureHeader gifHeader(const HostFile& file) {
+    PictureHeader h;
+    h.format = PictureFormat::Gif;
+    Cursor c(file, 6);
+    const int width = c.u16le();
+    const int height = c.u16le();
+    const int flags = c.byte();
+    if (!c.skip(2) || flags < 0)
+        return h;
+    h.size = QSize(width, height);
+    if ((flags & 0x80) && !c.skip(3 << ((flags & 7) + 1)))
+        return h;
+    for (;;) {
+        const int block = c.byte();
+        if (block == 0x21) { // an extension: its label, then its sub-blocks
+            if (c.byte() < 0 || !skipSubBlocks(c))
+                return h;
+        } else if (block == 0x2C) { // an image: descriptor, local colours, LZW data
+            if (!c.skip(8))
+                return h;
+            const int imageFlags = c.byte();
+            if (imageFlags < 0 || ((imageFlags & 0x80) && !c.skip(3 << ((imageFlags & 7) + 1))))
+                return h;
+            h.complete = c.byte() >= 0 && skipSubBlocks(c);
+            return h;
+        } else {
+            return h; // the trailer before any image, or garbage
+        }
+    }
+}
+
+// An RLE bitmap is complete when its codes reach the end-of-bitmap code or fill every row.
+bool rleComplete(const HostFile& file, qint64 start, qint64 rows, bool fourBit) {
+    Cursor c(file, start);
+    qint64 y = 0;
+    for (;;) {
+        const int count = c.byte();
+        const int code = c.byte();
+        if (code < 0)
+            return false;
+        if (count > 0)
+            continue;    // a run of count pixels
+        if (code == 0) { // end of line
+            if (++y >= rows)
+                return true;
+        } else if (code == 1) { // end of bitmap
+            return true;
+        } else if (code == 2) { // delta: dx, dy
+            c.byte();
+            const int dy = c.byte();
+            if (dy < 0)
+                return false;
+            y += dy;
+            if (y >= rows)
+                return true;
+        } else { // code literal pixels, padded to a 16-bit boundary
+            qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            bytes += bytes & 1;
+            if (!c.skip(bytes))
+                return false;
+        }
+    }
+}
+
+PictureHeader bmpHeader(const HostFile& file) {
+    PictureHeader h;
+    const QByteArray head = file.readAt(0, 14 + 40);
+    const quint32 offBits = le32(head, 10);
+    const quint32 headerSize = le32(head, 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitCount = 0;
+    quint32 compression = 0;
+    if (headerSize == 12) { // OS/2 1.x: 16-bit sizes, as Qt reads them
+        width = qint16(le16(head, 18));
+        height = qint16(le16(head, 20));
+        bitCount = le16(head, 24);
+    } else if (headerSize >= 16 && headerSize <= 124) {
+        width = qint32(le32(head, 18));
+        height = qint32(le32(head, 22));
+        bitCount = le16(head, 28);
+        compression = headerSize >= 20 ? le32(head, 30) : 0;
+    } else {
+        return h;
+    }
+    h.format = PictureFormat::Bmp;
+    height = std::abs(height); // a negative height is a top-down bitmap
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || bitCount <= 0)
+        return h;
+    h.size = QSize(int(width), int(height));
+    const qint64 start = std::max<qint64>(offBits, 14 + qint64(headerSize));
+    switch (compression) {
+    case 0:   // RGB
+    case 3:   // bit fields
+    case 6: { // alpha bit fields
+        // Every row but the last with its padding to 32 bits, and the last row's pixels.
+        const qint64 stride = (width * bitCount + 31) / 32 * 4;
+        const qint64 need = start + stride * (height - 1) + (width * bitCount + 7) / 8;
+        h.complete = need <= file.size();
+        break;
+    }
+    case 1:
+    case 2:
+        h.complete = rleComplete(file, start, height, compression == 2);
+        break;
+    default:
+        // Other compressions (JPEG or PNG inside, OS/2's RLE24): Qt's decoder decides.
+        h.complete = true;
+    }
+    return h;
+}
+
+PictureHeader iconHeader(const HostFile& file, int count) {
+    PictureHeader h;
+    const QByteArray dir = file.readAt(6, 16 * qint64(count));
+    if (dir.size() < 16 * count)
+        return h;
+    const quint32 firstOffset = le32(dir, 12);
+    if (firstOffset < 6 + 16 * quint32(count))
+        return h; // not an icon directory: the first image would overlap it
+    h.format = PictureFormat::Icon;
+    h.complete = true;
+    for (int i = 0; i < count; ++i) {
+        const int at = 16 * i;
+        const quint32 bytes = le32(dir, at + 8);
+        const quint32 offset = le32(dir, at + 12);
+        if (qint64(offset) + bytes > file.size())
+            h.complete = false;
+        IconEntry e;
+        // The directory's size, 0 standing for 256; the image's own header, when it has one,
+        // is what the decoder goes by.
+        const int dirWidth = uchar(dir[at]) ? uchar(dir[at]) : 256;
+        const int dirHeight = uchar(dir[at + 1]) ? uchar(dir[at + 1]) : 256;
+        e.size = QSize(dirWidth, dirHeight);
+        const QByteArray image = file.readAt(offset, 24);
+        if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
+            e.size = QSize(int(qFromBigEndian<quint32>(image.constData() + 16)),
+                           int(qFromBigEndian<quint32>(image.constData() + 20)));
+            e.bitCount = 32;
+        } else if (le32(image, 0) == 40) {
+            const qint32 w = qint32(le32(image, 4));
+            const qint32 hh = qint32(le32(image, 8)) / 2; // the colours and the mask
+            if (w > 0 && hh > 0 && w <= 4096 && hh <= 4096)
+                e.size = QSize(w, hh);
+            e.bitCount = le16(image, 14);
+        }
+        h.icons << e;
+    }
+    return h;
+}
+
+bool isMetafile(const QByteArray& head) {
+    if (le32(head, 0) == 0x9AC6CDD7u) // placeable WMF
+        return true;
+    const quint16 type = le16(head, 0);
+    const quint16 version = le16(head, 4);
+    if ((type == 1 || type == 2) && le16(head, 2) == 9 && (version == 0x100 || version == 0x300))
+        return true;                                        // WMF without the placeable header
+    return le32(head, 0) == 1 && head.mid(40, 4) == " EMF"; // EMF's header record
+}
+
+} // namespace
+
+PictureHeader readPictureHeader(const HostFile& file) {
+    const QByteArray head = file.readAt(0, 64);
+    if (head.startsWith("BM"))
+        return bmpHeader(file);
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return jpegHeader(file);
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return gifHeader(file);
+    if (isMetafile(head)) {
+        PictureHeader h;
+        h.format = PictureFormat::Metafile;
+        return h;
+    }
+    const quint16 type = le16(head, 2);
+    const quint16 count = le16(head, 4);
+    if (head.size() >= 6 && le16(head, 0) == 0 && (type == 1 || type == 2) && count > 0)
+        return iconHeader(file, count);
+    return {};
+}
+
+QByteArray qtFormatName(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::Bmp:
+        return "bmp";
+    case PictureFormat::Jpeg:
+        return "jpeg";
+    case PictureFormat::Gif:
+        return "gif";
+    case PictureFormat::Icon:
+        return "ico";
+    default:
+        return {};
+    }
+}
+
+int chooseIcon(const QList<IconEntry>& icons, int target) {
+    const auto distance = [target](const IconEntry& e) {
+        return std::abs(e.size.width() - target) + std::abs(e.size.height() - target);
+    };
+    const auto area = [](const IconEntry& e) { return qint64(e.size.width()) * e.size.height(); };
+    int best = -1;
+    for (int i = 0; i < icons.size(); ++i) {
+        const IconEntry& e = icons.at(i);
+        if (e.size.isEmpty())
+            continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const IconEntry& b = icons.at(best);
+        if (distance(e) != distance(b)) {
+            if (distance(e) < distance(b))
+                best = i;
+        } else if (area(e) != area(b)) {
+            if (area(e) > area(b))
+                best = i;
+        } else if (e.bitCount > b.bitCount) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace platform

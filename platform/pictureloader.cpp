@@ -1,0 +1,153 @@
+#include "platform/pictureloader.h"
+
+#include "platform/decodecache.h"
+#include "platform/decodelimits.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/picturefile.h"
+#include "platform/rasterpicture.h"
+
+#include <QImageReader>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The icon size that LoadPicture's size argument asks for; 0 when the image keeps its own.
+int iconSizeAsked(int size) {
+    switch (size) {
+    case 0:
+        return 0;
+    case 2:
+        return 16;
+    default:
+        return 32;
+    }
+}
+
+constexpr int LargeIcon = 32;
+
+QThreadPool& prefetchPool() {
+    // The cache is made first so that it outlives the pool, whose end waits for its tasks.
+    (void)DecodeCache::instance();
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+} // namespace
+
+QSize fitWithin(QSize natural, QSize box) {
+    if (natural.isEmpty() || box.isEmpty())
+        return natural.isEmpty() ? QSize() : natural;
+    if (natural.width() <= box.width() && natural.height() <= box.height())
+        return natural;
+    const double scale =
+        std::min(double(box.width()) / natural.width(), double(box.height()) / natural.height());
+    const auto side = [scale](int length, int limit) {
+        return std::clamp(int(std::lround(length * scale)), 1, limit);
+    };
+    return QSize(side(natural.width(), box.width()), side(natural.height(), box.height()));
+}
+
+PictureRef loadPicture(const QString& windowsPath, int size, int colourDepth, QSize displayBox) {
+    if (windowsPath.isEmpty())
+        return nullptr;
+    return loadPictureFromHost(hostPath(windowsPath), size, colourDepth, displayBox);
+}
+
+PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourDepth,
+                               QSize displayBox) {
+    (void)colourDepth;
+    if (hostPath.isEmpty())
+        return nullptr;
+    decodelimits::install();
+    const HostFile file(hostPath);
+    const PictureHeader header = readPictureHeader(file);
+
+    RasterSource source;
+    source.hostPath = hostPath;
+    source.identity = file.identity();
+    source.format = header.format;
+    QSize stored = header.size;
+    switch (header.format) {
+    case PictureFormat::Unknown:
+        throw Error(err::InvalidPicture);
+    case PictureFormat::Metafile:
+        // Metafiles are played, not decoded: this is where the metafile player takes them over,
+        // as makeMetafilePicture(the file's bytes). Until it is hooked in they are pictures this
+        // loader cannot decode.
+        throw Error(err::InvalidPicture);
+    case PictureFormat::Icon:
+        source.imageIndex =
+            chooseIcon(header.icons, iconSizeAsked(size) > 0 ? iconSizeAsked(size) : LargeIcon);
+        if (source.imageIndex < 0)
+            throw Error(err::InvalidPicture);
+        stored = header.icons.at(source.imageIndex).size;
+        break;
+    default:
+        break;
+    }
+    // The header decides before anything is allocated: a size beyond the pixel limit or a file
+    // shorter than its header promises is refused here.
+    if (!header.complete || !decodelimits::withinPixelLimit(stored))
+        throw Error(err::InvalidPicture);
+
+    const std::unique_ptr<QIODevice> device = file.device();
+    if (!device)
+        throw Error(err::InvalidPicture);
+    QImageReader reader(device.get(), qtFormatName(header.format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (header.format == PictureFormat::Icon) {
+        if (!reader.jumpToImage(source.imageIndex))
+            throw Error(err::InvalidPicture);
+    } else {
+        // Qt's decoder must read the header as we do: it reports no size for a header it will
+        // refuse, and 1 x 1 for a GIF whose screen it will not allocate. (It reports a top-down
+        // bitmap's height as negative.)
+        QSize qtSize = reader.size();
+        qtSize.setHeight(std::abs(qtSize.height()));
+        if (qtSize != stored)
+            throw Error(err::InvalidPicture);
+    }
+    source.transposed = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    source.natural = source.transposed ? stored.transposed() : stored;
+    if (header.format == PictureFormat::Icon && iconSizeAsked(size) > 0)
+        source.natural = QSize(iconSizeAsked(size), iconSizeAsked(size));
+
+    const QSize display =
+        fitWithin(source.natural, displayBox.isEmpty() ? DefaultDisplayBox : displayBox);
+    reader.setScaledSize(source.transposed ? display.transposed() : display);
+    const QImage image = reader.read();
+    if (image.size() != display)
+        throw Error(err::InvalidPicture);
+    return std::make_shared<RasterPicture>(std::move(source), image);
+}
+
+void prefetchFull(const PictureRef& picture) {
+    if (!picture)
+        return;
+    const std::weak_ptr<const Picture> weak = picture;
+    prefetchPool().start([weak] {
+        if (const PictureRef p = weak.lock())
+            p->prepare(p->naturalPixels());
+    });
+}
+
+void cancelPrefetches() {
+    prefetchPool().clear();
+}
+
+void waitForPrefetches() {
+    prefetchPool().waitForDone();
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/picture.h"
+#include "platform/picturefile.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMutex>
+#include <QSize>
+
+namespace platform {
+
+/// What a raster picture needs to find its file again and decode it at any size.
+struct RasterSource {
+    QByteArray hostPath;
+    FileIdentity identity; ///< the file as it was loaded
+    PictureFormat format = PictureFormat::Unknown;
+    int imageIndex = 0;      ///< the image of an icon or cursor file
+    bool transposed = false; ///< the EXIF orientation swaps width and height
+    QSize natural;           ///< in pixels, after the orientation
+};
+
+/// Decodes the source's file at a size given after the orientation: scaled by the decoder (a JPEG
+/// by libjpeg's DCT scaling, so the full size is never in memory). A null image when the size
+/// exceeds the pixel limit, or the file is gone, is no longer the file that was loaded (its size
+/// or time changed), or no longer decodes. Thread-safe; throws nothing.
+QImage decodeRaster(const RasterSource& source, QSize size);
+
+/// A picture decoded from a raster file (BMP, RLE, JPEG, GIF, icon, cursor). It keeps its small
+/// display image; every other size is decoded from the file on demand and kept, while room
+/// lasts, in the process-wide DecodeCache, the full decode for the viewer among them.
+class RasterPicture final : public Picture {
+public:
+    /// A display image at most this big (512 x 512 at 32 bits) is kept with the picture by
+    /// prepare(); bigger ones go to the shared cache.
+    static constexpr qint64 DisplayImageMaxBytes = qint64(1) << 20;
+
+    RasterPicture(RasterSource source, QImage display);
+
+    double widthHiMetric() const override;
+    double heightHiMetric() const override;
+    /// The display image when it has the size asked; else, through the cache, a scaled decode for
+    /// a size within the natural size, the full decode for the natural size, and the full decode
+    /// enlarged for a bigger one. Null when the file can no longer be decoded.
+    QImage imageAt(QSize devicePixels) const override;
+    /// A small size becomes the new display image; the natural size or a big one is decoded
+    /// into the cache.
+    void prepare(QSize devicePixels) const override;
+
+    const RasterSource& source() const { return source_; }
+
+private:
+    QImage decodeAt(QSize size) const;
+    QByteArray cacheKey(QSize size) const;
+
+    const RasterSource source_;
+    QByteArray keyPrefix_;
+    mutable QMutex mutex_;
+    mutable QImage display_;
+};
+
+} // namespace platform

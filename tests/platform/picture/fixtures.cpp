@@ -1,0 +1,265 @@
+#include "fixtures.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QImageWriter>
+
+namespace picture_fixtures {
+
+namespace {
+
+void le16(QByteArray& b, int v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+void le32(QByteArray& b, qint64 v) {
+    le16(b, int(v & 0xFFFF));
+    le16(b, int((v >> 16) & 0xFFFF));
+}
+
+} // namespace
+
+const QList<QRgb>& palette() {
+    static const QList<QRgb> colours = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0),
+                                        qRgb(0, 0, 255)};
+    return colours;
+}
+
+int patternIndex(int x, int y) {
+    if (x < 16)
+        return y < PatternHeight / 2 ? 1 : 3;
+    if (x < 32)
+        return x % 4;
+    return x % 2 == 0 ? 2 : 3;
+}
+
+QImage patternImage() {
+    QImage image(PatternWidth, PatternHeight, QImage::Format_RGB32);
+    for (int y = 0; y < PatternHeight; ++y)
+        for (int x = 0; x < PatternWidth; ++x)
+            image.setPixel(x, y, palette().at(patternIndex(x, y)));
+    return image;
+}
+
+QByteArray qtWritten(const QImage& image, const char* format, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray bmpFile(int width, int height, int bitCount, quint32 compression,
+                   const QList<QRgb>& colours, const QByteArray& pixels, bool os2Header) {
+    QByteArray info;
+    if (os2Header) {
+        le32(info, 12);
+        le16(info, width);
+        le16(info, height);
+        le16(info, 1);
+        le16(info, bitCount);
+    } else {
+        le32(info, 40);
+        le32(info, width);
+        le32(info, height);
+        le16(info, 1);
+        le16(info, bitCount);
+        le32(info, compression);
+        le32(info, pixels.size());
+        le32(info, 2835);
+        le32(info, 2835);
+        le32(info, colours.size());
+        le32(info, 0);
+    }
+    for (QRgb c : colours) {
+        info += char(qBlue(c));
+        info += char(qGreen(c));
+        info += char(qRed(c));
+        if (!os2Header)
+            info += char(0);
+    }
+    QByteArray file("BM");
+    le32(file, 14 + info.size() + pixels.size());
+    le32(file, 0);
+    le32(file, 14 + info.size());
+    return file + info + pixels;
+}
+
+QByteArray rows24(const QImage& image, bool topDown) {
+    QByteArray out;
+    const int stride = (image.width() * 3 + 3) / 4 * 4;
+    for (int i = 0; i < image.height(); ++i) {
+        const int y = topDown ? i : image.height() - 1 - i;
+        QByteArray row;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            row += char(qBlue(c));
+            row += char(qGreen(c));
+            row += char(qRed(c));
+        }
+        row.append(stride - row.size(), '\0');
+        out += row;
+    }
+    return out;
+}
+
+QByteArray rle8Pattern() {
+    QByteArray out;
+    for (int y = PatternHeight - 1; y >= 0; --y) {
+        // An encoded run of 16, a literal run of 15 (odd: padded), a run of one, a literal of 16.
+        out += char(16);
+        out += char(patternIndex(0, y));
+        out += char(0);
+        out += char(15);
+        for (int x = 16; x < 31; ++x)
+            out += char(patternIndex(x, y));
+        out += char(0);
+        out += char(1);
+        out += char(patternIndex(31, y));
+        out += char(0);
+        out += char(16);
+        for (int x = 32; x < 48; ++x)
+            out += char(patternIndex(x, y));
+        out += char(0);
+        out += char(y == 0 ? 1 : 0); // end of bitmap after the last row, else end of line
+    }
+    return out;
+}
+
+QByteArray rle4Pattern() {
+    QByteArray out;
+    const auto literal = [&](int from, int count, int y) {
+        out += char(0);
+        out += char(count);
+        QByteArray packed;
+        for (int i = 0; i < count; i += 2) {
+            const int hi = patternIndex(from + i, y);
+            const int lo = i + 1 < count ? patternIndex(from + i + 1, y) : 0;
+            packed += char(hi << 4 | lo);
+        }
+        if (packed.size() % 2)
+            packed += char(0);
+        out += packed;
+    };
+    for (int y = PatternHeight - 1; y >= 0; --y) {
+        const int left = patternIndex(0, y);
+        out += char(16);
+        out += char(left << 4 | left);
+        literal(16, 5, y); // 3 bytes, padded
+        literal(21, 11, y);
+        out += char(16); // an encoded run of two alternating colours
+        out += char(patternIndex(32, y) << 4 | patternIndex(33, y));
+        out += char(0);
+        out += char(y == 0 ? 1 : 0);
+    }
+    return out;
+}
+
+QByteArray gifPattern() {
+    QByteArray b("GIF89a");
+    le16(b, PatternWidth);
+    le16(b, PatternHeight);
+    b += char(0x81); // a global colour table of 4 entries
+    b += char(0);
+    b += char(0);
+    for (QRgb c : palette()) {
+        b += char(qRed(c));
+        b += char(qGreen(c));
+        b += char(qBlue(c));
+    }
+    b += char(0x2C);
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, PatternWidth);
+    le16(b, PatternHeight);
+    b += char(0);
+    b += char(2); // LZW minimum code size: codes of 3 bits, clear 4, end 5
+    // Literal codes only, with a clear code before every two, so the code width never grows.
+    QByteArray data;
+    quint32 bits = 0;
+    int nbits = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << nbits;
+        nbits += 3;
+        while (nbits >= 8) {
+            data += char(bits & 0xFF);
+            bits >>= 8;
+            nbits -= 8;
+        }
+    };
+    int sinceClear = 2;
+    for (int y = 0; y < PatternHeight; ++y)
+        for (int x = 0; x < PatternWidth; ++x) {
+            if (sinceClear == 2) {
+                put(4);
+                sinceClear = 0;
+            }
+            put(patternIndex(x, y));
+            ++sinceClear;
+        }
+    put(5);
+    if (nbits > 0)
+        data += char(bits & 0xFF);
+    for (int i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += char(0);
+    b += char(0x3B);
+    return b;
+}
+
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
+    // "Exif", a little-endian TIFF header and one IFD holding the orientation (0x0112, SHORT).
+    QByteArray exif("Exif\0\0II*\0", 10);
+    le32(exif, 8);
+    le16(exif, 1);
+    le16(exif, 0x0112);
+    le16(exif, 3);
+    le32(exif, 1);
+    le16(exif, orientation);
+    le16(exif, 0);
+    le32(exif, 0);
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+qint64 peakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeakResident() {
+    // Writing 5 to clear_refs sets the peak resident size back to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace picture_fixtures

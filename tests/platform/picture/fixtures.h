@@ -1,0 +1,54 @@
+#pragma once
+
+// Picture files made at test time: every format the loader reads, built from one pattern of
+// palette indices so that each decode can be compared pixel by pixel.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include <functional>
+
+namespace picture_fixtures {
+
+/// The four colours of the pattern's palette.
+const QList<QRgb>& palette();
+
+/// A 48 x 32 pattern whose every part tells a fault apart: its left third is a run of colour 1
+/// at the top and 3 at the bottom (rows upside down show), its middle third cycles 0 1 2 3
+/// (pixel order), its right third alternates 2 and 3 (nibble order of RLE4).
+constexpr int PatternWidth = 48;
+constexpr int PatternHeight = 32;
+int patternIndex(int x, int y);
+/// The pattern in colours.
+QImage patternImage();
+
+/// Colours written through Qt's writer ("bmp", "jpeg").
+QByteArray qtWritten(const QImage& image, const char* format, int quality = -1);
+
+/// A BMP of any kind: the palette (BGRA, or BGR with the OS/2 header) and the pixel data given.
+/// A negative height makes a top-down bitmap.
+QByteArray bmpFile(int width, int height, int bitCount, quint32 compression,
+                   const QList<QRgb>& colours, const QByteArray& pixels, bool os2Header = false);
+/// The pattern as 24-bit rows, bottom-up or top-down.
+QByteArray rows24(const QImage& image, bool topDown);
+/// The pattern in RLE8 and RLE4 codes: encoded runs, literal runs, end of line, end of bitmap.
+QByteArray rle8Pattern();
+QByteArray rle4Pattern();
+
+/// The pattern as a GIF, its LZW data written as literal codes.
+QByteArray gifPattern();
+
+/// A JPEG with an EXIF segment holding orientation tag value orientation.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
+
+/// The largest difference of one channel between two images of the same size (255 when their
+/// sizes differ).
+int maxChannelDifference(const QImage& a, const QImage& b);
+
+/// Peak resident size of this process in kB, and a reset of it to the current size (false when
+/// the kernel does not allow it).
+qint64 peakResidentKb();
+bool resetPeakResident();
+
+} // namespace picture_fixtures
