@@ -144,6 +144,15 @@ Foto::Foto()
         Label1_MouseMove(i, a);
     };
     TreeView1.onMouseMove = [this](const platform::MouseArgs& a) { TreeView1_MouseMove(a); };
+    Barra_Mobile_Vert.onMouseDown = [this](const platform::MouseArgs& a) {
+        Barra_Mobile_Vert_MouseDown(a);
+    };
+    Barra_Mobile_Vert.onMouseMove = [this](const platform::MouseArgs& a) {
+        Barra_Mobile_Vert_MouseMove(a);
+    };
+    Barra_Mobile_Vert.onMouseUp = [this](const platform::MouseArgs& a) {
+        Barra_Mobile_Vert_MouseUp(a);
+    };
     VScroll1.onChange = [] { VScroll1_Change(); };
     VScroll1.onScroll = [] { VScroll1_Scroll(); };
 

@@ -44,11 +44,20 @@ public:
     std::int16_t AltezzaRiga = 0;                   ///< height of one thumbnail row, in twips
     std::int32_t Intervallo = 0; ///< the slideshow's pause between pictures, in milliseconds
 
+    /// Lays the window out around the division point p (twips from the client area's left
+    /// edge) and re-flows the thumbnails to the viewport's new width.
+    void Disponi(float p);
+
 protected:
     void Form_Load() override;
+    void Form_Resize() override;
     void Form_KeyUp(int keyCode, int shift) override;
 
 private:
+    void Barra_Mobile_Vert_MouseDown(const platform::MouseArgs& args);
+    void Barra_Mobile_Vert_MouseMove(const platform::MouseArgs& args);
+    void Barra_Mobile_Vert_MouseUp(const platform::MouseArgs& args);
+
     void Foto1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void Label1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void TreeView1_MouseMove(const platform::MouseArgs& args);

@@ -35,7 +35,6 @@ protected:
         foto = std::make_unique<Foto>();
         foto->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-        foto->Frame1.setHeight(5715);
     }
 
     // Makes a folder of n pictures named p01.bmp, p02.bmp, ... and returns its Windows path.
@@ -50,9 +49,12 @@ protected:
     }
 
     // The viewport's width that the fill works out: the window's width less the tree's and 280.
+    // The window's own layout is undone afterwards: the fill alone decides.
     void setViewportWidth(float w) {
         foto->setWidth(9000);
+        QCoreApplication::processEvents(); // the resize and its layout
         foto->TreeView1.setWidth(foto->width() - 280 - w);
+        foto->Frame1.setHeight(5715);
     }
 
     std::int32_t shown() const {
