@@ -264,7 +264,7 @@ public:
         put32(p, x);
         put32(p, y);
         put32(p, text.size());
-        put32(p, 8 + 76); // the string follows the fixed part
+        put32(p, 76); // the string follows the fixed part
         put32(p, options);
         put32(p, rect.left());
         put32(p, rect.top());
@@ -283,9 +283,9 @@ public:
             put32(p, 0);
         for (std::int64_t v : {dest.x(), dest.y(), 0, 0, image.width(), image.height()})
             put32(p, v);
-        put32(p, 8 + 72 + 8); // info right after the fixed part
+        put32(p, 80); // the info right after the fixed part, then the bits
         put32(p, 40);
-        put32(p, 8 + 72 + 8 + 40);
+        put32(p, 80 + 40);
         put32(p, dib.size() - 40);
         put32(p, 0);
         put32(p, rop);

@@ -1,0 +1,682 @@
+// The metafile player on small metafiles made from records: what each kind of record draws,
+// checked on the pixels of the rendering, and what damaged and hostile files do.
+#include "platform/error.h"
+#include "platform/metafile/metafile.h"
+#include "platform/metafile/metafile_picture.h"
+#include "record_builder.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <vector>
+
+using metafile_test::EmfBuilder;
+using metafile_test::put16;
+using metafile_test::put32;
+using metafile_test::WmfBuilder;
+using platform::metafile::Metafile;
+
+namespace {
+
+constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Green = 0xff00ff00;
+constexpr QRgb Blue = 0xff0000ff;
+constexpr QRgb Black = 0xff000000;
+constexpr QRgb White = 0xffffffff;
+constexpr QRgb None = 0; // transparent: nothing drawn
+
+/// What one part of the rendering must show.
+struct Check {
+    enum Kind { Pixel, Ink, Empty } kind;
+    QRect where; ///< one pixel for Pixel
+    QRgb colour = 0;
+};
+Check pixel(int x, int y, QRgb c) {
+    return {Check::Pixel, QRect(x, y, 1, 1), c};
+}
+Check ink(QRect r) {
+    return {Check::Ink, r};
+}
+Check empty(QRect r) {
+    return {Check::Empty, r};
+}
+
+bool near(QRgb a, QRgb b) {
+    auto close = [](int x, int y) { return std::abs(x - y) <= 8; };
+    return close(qAlpha(a), qAlpha(b)) && close(qRed(a), qRed(b)) && close(qGreen(a), qGreen(b)) &&
+           close(qBlue(a), qBlue(b));
+}
+
+QImage renderAt(const QByteArray& bytes, QSize size = QSize(100, 100)) {
+    const auto m = Metafile::parse(bytes);
+    if (!m)
+        return {};
+    return m->render(size).convertToFormat(QImage::Format_ARGB32);
+}
+
+void expectChecks(const QImage& image, const std::vector<Check>& checks) {
+    ASSERT_FALSE(image.isNull());
+    for (const Check& c : checks) {
+        bool anyInk = false;
+        for (int y = c.where.top(); y <= c.where.bottom(); ++y)
+            for (int x = c.where.left(); x <= c.where.right(); ++x)
+                anyInk |= qAlpha(image.pixel(x, y)) > 0;
+        switch (c.kind) {
+        case Check::Pixel:
+            EXPECT_TRUE(near(image.pixel(c.where.topLeft()), c.colour))
+                << "at " << c.where.x() << "," << c.where.y() << ": " << std::hex
+                << image.pixel(c.where.topLeft()) << " instead of " << c.colour;
+            break;
+        case Check::Ink:
+            EXPECT_TRUE(anyInk) << "nothing drawn in " << c.where.x() << "," << c.where.y() << " "
+                                << c.where.width() << "x" << c.where.height();
+            break;
+        case Check::Empty:
+            EXPECT_FALSE(anyInk) << "something drawn in " << c.where.x() << "," << c.where.y()
+                                 << " " << c.where.width() << "x" << c.where.height();
+            break;
+        }
+    }
+}
+
+// A 16-bit metafile of 100 x 100 units at 96 to the inch, so that a unit is a pixel.
+WmfBuilder wmf() {
+    WmfBuilder w;
+    w.setWindowOrg(0, 0).setWindowExt(100, 100);
+    return w;
+}
+// Objects 0 and 1: a null pen and a solid brush of the colour given, both selected.
+WmfBuilder& fillOnly(WmfBuilder& w, QRgb colour) {
+    return w.createPen(5, 0, 0).selectObject(0).createBrush(0, colour).selectObject(1);
+}
+
+QImage twoByTwo() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, Red);
+    image.setPixel(1, 0, Green);
+    image.setPixel(0, 1, Blue);
+    image.setPixel(1, 1, White);
+    return image;
+}
+
+struct RecordCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    std::vector<Check> checks;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordCases : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordCases, DrawWhatTheRecordsSay) {
+    expectChecks(renderAt(GetParam().make()), GetParam().checks);
+}
+
+const RecordCase recordCases[] = {
+    {"WmfRectangle",
+     [] {
+         WmfBuilder w = wmf();
+         return fillOnly(w, Red).rectangle(20, 20, 80, 80).build();
+     },
+     {pixel(50, 50, Red), pixel(22, 22, Red), pixel(10, 10, None), pixel(90, 50, None)}},
+    {"WmfEllipse",
+     [] {
+         WmfBuilder w = wmf();
+         return fillOnly(w, Blue).ellipse(10, 10, 90, 90).build();
+     },
+     {pixel(50, 50, Blue), pixel(50, 12, Blue), pixel(14, 14, None), pixel(86, 86, None)}},
+    {"WmfPolygon",
+     [] {
+         WmfBuilder w = wmf();
+         return fillOnly(w, Green).polygon({{10, 90}, {50, 10}, {90, 90}}).build();
+     },
+     {pixel(50, 70, Green), pixel(15, 20, None), pixel(85, 20, None)}},
+    {"WmfWidePolyline",
+     [] {
+         WmfBuilder w = wmf();
+         return w.createPen(0, 10, Black).selectObject(0)
+             .polygon({{10, 50}, {90, 50}}, 0x0325)
+             .build();
+     },
+     {pixel(50, 50, Black), pixel(50, 47, Black), pixel(50, 35, None), pixel(50, 65, None)}},
+    {"WmfThinLineIsDrawn",
+     [] {
+         WmfBuilder w = wmf();
+         return w.record(0x0214, {50, 0}).record(0x0213, {50, 100}).build(); // MoveTo, LineTo
+     },
+     {ink(QRect(0, 49, 100, 2)), empty(QRect(0, 0, 100, 45)), empty(QRect(0, 55, 100, 45))}},
+    {"WmfRoundRect",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Red);
+         return w.record(0x061C, {40, 40, 90, 90, 10, 10}).build(); // corners 40 x 40
+     },
+     {pixel(50, 50, Red), pixel(50, 11, Red), pixel(11, 11, None), pixel(88, 88, None)}},
+    {"WmfPieTakesTheCounterClockwiseSweep",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Blue);
+         // From 3 o'clock to 12 o'clock: the upper right quarter.
+         return w.record(0x081A, {10, 50, 50, 90, 90, 90, 10, 10}).build();
+     },
+     {pixel(65, 35, Blue), pixel(35, 35, None), pixel(35, 65, None), pixel(65, 65, None)}},
+    {"WmfChord",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Green);
+         // From 12 o'clock to 6 o'clock counter-clockwise: the left half.
+         return w.record(0x0830, {90, 50, 10, 50, 90, 90, 10, 10}).build();
+     },
+     {pixel(30, 50, Green), pixel(70, 50, None)}},
+    {"WmfArcDrawsOnlyTheCurve",
+     [] {
+         WmfBuilder w = wmf();
+         w.createPen(0, 6, Black).selectObject(0);
+         return w.record(0x0817, {10, 50, 50, 90, 90, 90, 10, 10}).build();
+     },
+     {ink(QRect(75, 20, 15, 15)), pixel(60, 40, None), empty(QRect(10, 55, 40, 30))}},
+    {"WmfPolyPolygonAlternateLeavesAHole",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Red).setPolyFillMode(1);
+         return w.record(0x0538, {2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70, 30, 70, 70,
+                                  30, 70})
+             .build();
+     },
+     {pixel(20, 20, Red), pixel(50, 50, None)}},
+    {"WmfPolyPolygonWindingFillsIt",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Red).setPolyFillMode(2);
+         return w.record(0x0538, {2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70, 30, 70, 70,
+                                  30, 70})
+             .build();
+     },
+     {pixel(20, 20, Red), pixel(50, 50, Red)}},
+    {"WmfHatchedBrushLeavesGaps",
+     [] {
+         WmfBuilder w = wmf();
+         w.setBkMode(1).createPen(5, 0, 0).selectObject(0).createBrush(2, Black, 4).selectObject(1);
+         return w.rectangle(0, 0, 100, 100).build();
+     },
+     {ink(QRect(0, 0, 100, 100)), empty(QRect(5, 4, 3, 3)) /* between the cross lines */}},
+    {"WmfSaveAndRestoreBringBackTheBrush",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Red).record(0x001E, {}).createBrush(0, Blue).selectObject(2);
+         return w.record(0x0127, {0xffff}).rectangle(0, 0, 100, 100).build(); // RestoreDC(-1)
+     },
+     {pixel(50, 50, Red)}},
+    {"WmfAnisotropicWindowMapsToTheFrame",
+     [] {
+         WmfBuilder w;
+         w.setMapMode(8).setWindowOrg(0, 0).setWindowExt(1000, 1000);
+         return fillOnly(w, Red).rectangle(0, 0, 500, 500).build();
+     },
+     {pixel(25, 25, Red), pixel(75, 25, None), pixel(25, 75, None)}},
+    {"WmfNegativeWindowExtentTurnsThePictureOver",
+     [] {
+         WmfBuilder w;
+         w.setMapMode(8).setWindowOrg(0, 1000).setWindowExt(1000, -1000);
+         return fillOnly(w, Red).rectangle(0, 0, 500, 500).build();
+     },
+     {pixel(25, 75, Red), pixel(25, 25, None), pixel(75, 75, None)}},
+    {"WmfStretchDibPutsTheTopRowOnTop",
+     [] { return wmf().stretchDib(QRect(0, 0, 100, 100), twoByTwo()).build(); },
+     {pixel(20, 20, Red), pixel(80, 20, Green), pixel(20, 80, Blue), pixel(80, 80, White)}},
+    {"WmfIntersectClipRect",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Green).record(0x0416, {100, 50, 0, 0}); // bottom, right, top, left
+         return w.rectangle(0, 0, 100, 100).build();
+     },
+     {pixel(25, 50, Green), pixel(75, 50, None)}},
+    {"WmfExcludeClipRect",
+     [] {
+         WmfBuilder w = wmf();
+         fillOnly(w, Green).record(0x0415, {60, 60, 40, 40});
+         return w.rectangle(0, 0, 100, 100).build();
+     },
+     {pixel(20, 20, Green), pixel(50, 50, None)}},
+    {"WmfTextLeftAligned",
+     [] {
+         WmfBuilder w = wmf();
+         return w.createFont(-20, "DejaVu Sans").selectObject(0).setBkMode(1).setTextAlign(0)
+             .textOut(50, 40, "MMM")
+             .build();
+     },
+     {ink(QRect(52, 40, 40, 20)), empty(QRect(0, 0, 49, 100)), empty(QRect(0, 0, 100, 38))}},
+    {"WmfTextRightAligned",
+     [] {
+         WmfBuilder w = wmf();
+         return w.createFont(-20, "DejaVu Sans").selectObject(0).setBkMode(1).setTextAlign(2)
+             .textOut(50, 40, "MMM")
+             .build();
+     },
+     {ink(QRect(10, 40, 38, 20)), empty(QRect(51, 0, 49, 100))}},
+    {"WmfTextCentredOnItsBaseline",
+     [] {
+         WmfBuilder w = wmf();
+         return w.createFont(-20, "DejaVu Sans").selectObject(0).setBkMode(1).setTextAlign(6 | 24)
+             .textOut(50, 60, "MMM")
+             .build();
+     },
+     {ink(QRect(25, 45, 20, 14)), ink(QRect(55, 45, 20, 14)), empty(QRect(0, 62, 100, 38))}},
+    {"WmfOpaqueTextFillsItsCell",
+     [] {
+         WmfBuilder w = wmf();
+         w.record(0x0201, {0x00ff, 0x0000}); // SetBkColor red
+         return w.createFont(-20, "DejaVu Sans").selectObject(0).setBkMode(2).textOut(10, 10, "..")
+             .build();
+     },
+     {pixel(12, 14, Red)}},
+    {"WmfEscapementTurnsTheText",
+     [] {
+         WmfBuilder w = wmf();
+         // 90 degrees counter-clockwise: the text rises from the reference point.
+         return w.createFont(-16, "DejaVu Sans", 900).selectObject(0).setBkMode(1)
+             .setTextAlign(24)
+             .textOut(50, 95, "MMMMM")
+             .build();
+     },
+     {ink(QRect(35, 40, 15, 50)), empty(QRect(55, 0, 45, 100)), empty(QRect(0, 0, 100, 20))}},
+    {"EmfRectangleAndEllipse",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008); // the null pen
+         e.rectangle(0, 0, 50, 100).createBrush(2, 0, Blue).selectObject(2).ellipse(50, 0, 100, 100);
+         return e.build();
+     },
+     {pixel(25, 50, Red), pixel(75, 50, Blue), pixel(52, 2, None)}},
+    {"EmfPolygon16",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Green).selectObject(1).selectObject(0x80000008);
+         QByteArray p(16, '\0');
+         put32(p, 3);
+         for (int v : {10, 90, 50, 10, 90, 90})
+             put16(p, v);
+         return e.raw(86, p).build();
+     },
+     {pixel(50, 70, Green), pixel(15, 20, None)}},
+    {"EmfPolyPolygon32",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Green).selectObject(1).selectObject(0x80000008);
+         e.record(8, {0, 0, 0, 0, 2, 6, 3, 3, 0, 0, 40, 0, 0, 40, 100, 100, 60, 100, 100, 60});
+         return e.build();
+     },
+     {pixel(10, 10, Green), pixel(90, 90, Green), pixel(50, 50, None)}},
+    {"EmfPolyBezier",
+     [] {
+         EmfBuilder e;
+         e.createPen(1, 0, 8, Black).selectObject(1);
+         return e.poly(2, {{0, 50}, {33, 50}, {66, 50}, {100, 50}}).build();
+     },
+     {pixel(50, 50, Black), pixel(50, 20, None)}},
+    {"EmfWorldTransformScales",
+     [] {
+         EmfBuilder e;
+         QByteArray x;
+         for (float f : {0.5f, 0.f, 0.f, 0.5f, 0.f, 0.f}) {
+             quint32 bits;
+             std::memcpy(&bits, &f, 4);
+             put32(x, bits);
+         }
+         e.raw(35, x);
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008);
+         return e.rectangle(0, 0, 100, 100).build();
+     },
+     {pixel(25, 25, Red), pixel(75, 25, None), pixel(25, 75, None)}},
+    {"EmfHiMetricModeTurnsYUp",
+     [] {
+         EmfBuilder e;
+         e.record(17, {3}); // MM_HIMETRIC: 0.01 mm, y up; the viewport origin at the bottom
+         e.record(12, {0, 100});
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008);
+         // 1 cm square from the origin up: 37.8 pixels of this 96 dpi reference device.
+         return e.rectangle(0, 0, 1000, 1000).build();
+     },
+     {pixel(18, 80, Red), pixel(18, 50, None), pixel(50, 80, None)}},
+    {"EmfPathFill",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Blue).selectObject(1);
+         e.record(59, {});
+         e.poly(3, {{0, 0}, {100, 0}, {0, 100}});
+         e.record(60, {});
+         return e.record(62, {0, 0, 100, 100}).build();
+     },
+     {pixel(20, 20, Blue), pixel(80, 80, None)}},
+    {"EmfClipPath",
+     [] {
+         EmfBuilder e;
+         e.record(59, {}).ellipse(0, 0, 100, 100).record(60, {}).record(67, {5}); // RGN_COPY
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008);
+         return e.rectangle(0, 0, 100, 100).build();
+     },
+     {pixel(50, 50, Red), pixel(3, 3, None), pixel(97, 97, None)}},
+    {"EmfClipRegionAndReset",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008);
+         // Clip to the region of one rectangle, the left half; draw; reset; draw the bottom.
+         e.record(75, {48, 5, 32, 1, 1, 16, 0, 0, 50, 100, 0, 0, 50, 100});
+         e.rectangle(0, 0, 100, 50);
+         e.record(75, {0, 5});
+         return e.rectangle(0, 80, 100, 100).build();
+     },
+     {pixel(25, 25, Red), pixel(75, 25, None), pixel(75, 90, Red)}},
+    {"EmfStretchDiBits",
+     [] { return EmfBuilder().stretchDiBits(QRect(0, 0, 100, 100), twoByTwo()).build(); },
+     {pixel(20, 20, Red), pixel(80, 20, Green), pixel(20, 80, Blue), pixel(80, 80, White)}},
+    {"EmfSrcAndMasksWhatIsThere",
+     [] {
+         EmfBuilder e;
+         e.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008);
+         e.rectangle(0, 0, 100, 100);
+         return e.stretchDiBits(QRect(0, 0, 100, 100), twoByTwo(), 0x008800C6).build();
+     },
+     {pixel(20, 20, Red), pixel(80, 20, Black), pixel(80, 80, Red)}},
+    {"EmfTextWide",
+     [] {
+         EmfBuilder e;
+         e.createFont(1, -24, QStringLiteral("DejaVu Sans")).selectObject(1).record(18, {1});
+         return e.textOutW(10, 10, QStringLiteral("\u0416\u0416\u0416")).build();
+     },
+     {ink(QRect(10, 10, 50, 24)), empty(QRect(0, 50, 100, 50))}},
+    {"EmfOpaqueRectangleOfText",
+     [] {
+         EmfBuilder e;
+         e.record(25, {EmfBuilder::color(Green)});
+         return e.textOutW(0, 0, QString(), 2, QRect(20, 20, 60, 60)).build();
+     },
+     {pixel(50, 50, Green), pixel(10, 10, None)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Metafile, RecordCases, ::testing::ValuesIn(recordCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- natural size and rendering size -----------------------------------------------------
+
+TEST(MetafileSize, PlaceableHeaderGivesBoundsOverUnitsPerInch) {
+    const auto m = Metafile::parse(wmf().build(true, QRect(0, 0, 1440, 720), 1440));
+    ASSERT_TRUE(m);
+    EXPECT_DOUBLE_EQ(m->sizeHiMetric().width(), 2540);
+    EXPECT_DOUBLE_EQ(m->sizeHiMetric().height(), 1270);
+}
+
+TEST(MetafileSize, EnhancedHeaderGivesTheFrame) {
+    const auto m =
+        Metafile::parse(EmfBuilder().build(QRect(0, 0, 100, 50), QRect(0, 0, 5000, 2500)));
+    ASSERT_TRUE(m);
+    EXPECT_DOUBLE_EQ(m->sizeHiMetric().width(), 5000);
+    EXPECT_DOUBLE_EQ(m->sizeHiMetric().height(), 2500);
+}
+
+TEST(MetafileSize, StandardMetafileTakesItsWindow) {
+    WmfBuilder w;
+    w.setWindowOrg(0, 0).setWindowExt(192, 96).rectangle(0, 0, 10, 10);
+    const auto m = Metafile::parse(w.build(false));
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->sizeHiMetric().width(), 5080, 1);
+    EXPECT_NEAR(m->sizeHiMetric().height(), 2540, 1);
+}
+
+TEST(MetafileSize, StandardMetafileWithoutWindowIsMeasured) {
+    WmfBuilder w;
+    fillOnly(w, Red).rectangle(10, 10, 58, 34);
+    const auto m = Metafile::parse(w.build(false));
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->sizeHiMetric().width(), 48 * 2540 / 96.0, 30);
+    EXPECT_NEAR(m->sizeHiMetric().height(), 24 * 2540 / 96.0, 30);
+    expectChecks(renderAt(w.build(false), QSize(48, 24)), {pixel(24, 12, Red)});
+}
+
+TEST(MetafileSize, RenderingLargerPlaysTheRecordsAgain) {
+    // A diagonal edge drawn at 8 times the size stays sharp: at most two partly covered pixels
+    // a row, where an enlarged small image would blur it over eight.
+    WmfBuilder w = wmf();
+    fillOnly(w, Black).polygon({{0, 0}, {100, 0}, {0, 100}});
+    const QImage big = renderAt(w.build(), QSize(800, 800));
+    ASSERT_FALSE(big.isNull());
+    for (int y = 100; y < 700; y += 50) {
+        int partial = 0;
+        for (int x = 0; x < 800; ++x)
+            partial += qAlpha(big.pixel(x, y)) > 10 && qAlpha(big.pixel(x, y)) < 245;
+        EXPECT_LE(partial, 2) << "row " << y;
+    }
+}
+
+TEST(MetafileSize, TargetRectangleOfPlay) {
+    WmfBuilder w = wmf();
+    const QByteArray bytes = fillOnly(w, Red).rectangle(0, 0, 100, 100).build();
+    const auto m = Metafile::parse(bytes);
+    ASSERT_TRUE(m);
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        m->play(p, QRectF(50, 50, 25, 25));
+    }
+    expectChecks(image, {pixel(60, 60, Red), pixel(40, 60, None), pixel(80, 60, None)});
+}
+
+// ---- recognition -------------------------------------------------------------------------
+
+TEST(MetafileRecognition, HeadersAreKnownByTheirBytes) {
+    EXPECT_TRUE(platform::metafile::looksLikeMetafile(wmf().build(true)));
+    EXPECT_TRUE(platform::metafile::looksLikeMetafile(wmf().build(false)));
+    EXPECT_TRUE(platform::metafile::looksLikeMetafile(EmfBuilder().build()));
+    EXPECT_FALSE(platform::metafile::looksLikeMetafile(QByteArray("\x89PNG\r\n\x1a\n0000", 12)));
+    EXPECT_FALSE(platform::metafile::looksLikeMetafile(QByteArray("BM")));
+    EXPECT_FALSE(platform::metafile::looksLikeMetafile(QByteArray()));
+}
+
+TEST(MetafileRecognition, NonMetafilesAreRefused) {
+    EXPECT_FALSE(Metafile::parse(QByteArray()));
+    EXPECT_FALSE(Metafile::parse(QByteArray("GIF89a\x01\x00\x01\x00", 10)));
+    QRandomGenerator random(7);
+    for (int i = 0; i < 50; ++i) {
+        QByteArray noise(int(random.bounded(2000)), '\0');
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        EXPECT_FALSE(Metafile::parse(noise));
+    }
+}
+
+TEST(MetafileRecognition, PictureFailsWith481ForOtherFiles) {
+    try {
+        (void)platform::makeMetafilePicture(QByteArray("not a metafile at all"));
+        FAIL() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), platform::err::InvalidPicture);
+    }
+}
+
+TEST(MetafilePicture, NaturalSizeAndImagesAtTheSizeAsked) {
+    WmfBuilder w = wmf();
+    const auto picture = platform::makeMetafilePicture(
+        fillOnly(w, Red).rectangle(0, 0, 100, 100).build(true, QRect(0, 0, 100, 50)));
+    EXPECT_NEAR(picture->widthHiMetric(), 2645.8, 0.1);
+    EXPECT_NEAR(picture->heightHiMetric(), 1322.9, 0.1);
+    EXPECT_EQ(picture->naturalPixels(), QSize(100, 50));
+    // Several workers at once, at two sizes.
+    std::vector<std::future<QImage>> images;
+    for (int i = 0; i < 8; ++i)
+        images.push_back(std::async(std::launch::async, [&picture, i] {
+            return picture->imageAt(i % 2 ? QSize(40, 20) : QSize(300, 150));
+        }));
+    for (int i = 0; i < 8; ++i) {
+        const QImage image = images[std::size_t(i)].get();
+        ASSERT_EQ(image.size(), i % 2 ? QSize(40, 20) : QSize(300, 150));
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), Red);
+    }
+}
+
+// ---- damaged and hostile files -----------------------------------------------------------
+
+// Plays a file that must neither crash nor take long; returns the rendering (null if refused).
+QImage playsQuickly(const QByteArray& bytes) {
+    QElapsedTimer timer;
+    timer.start();
+    const QImage image = renderAt(bytes);
+    EXPECT_LT(timer.elapsed(), 5000) << "took too long";
+    return image;
+}
+
+TEST(MetafileHostile, EveryTruncationIsSafe) {
+    WmfBuilder w = wmf();
+    fillOnly(w, Red)
+        .rectangle(0, 0, 50, 50)
+        .textOut(10, 10, "abc")
+        .stretchDib(QRect(0, 0, 9, 9), twoByTwo());
+    EmfBuilder e;
+    e.createBrush(1, 0, Red).selectObject(1).rectangle(0, 0, 50, 50);
+    e.textOutW(1, 1, QStringLiteral("abc")).stretchDiBits(QRect(0, 0, 9, 9), twoByTwo());
+    for (const QByteArray& whole : {w.build(true), w.build(false), e.build()})
+        for (qsizetype n = 0; n < whole.size(); ++n)
+            playsQuickly(whole.left(n));
+    // A file cut inside its records keeps what came before the cut.
+    const QByteArray wmfBytes = w.build(true);
+    expectChecks(renderAt(wmfBytes.left(wmfBytes.size() - 30)), {pixel(40, 40, Red)});
+}
+
+TEST(MetafileHostile, GarbageAfterAHeaderIsSafe) {
+    QRandomGenerator random(11);
+    const QByteArray headers[] = {wmf().build(true).left(40), EmfBuilder().build().left(88)};
+    for (const QByteArray& head : headers) {
+        for (int i = 0; i < 200; ++i) {
+            QByteArray bytes = head;
+            QByteArray noise(int(random.bounded(600)), '\0');
+            for (char& c : noise)
+                c = char(random.bounded(256));
+            playsQuickly(bytes + noise);
+        }
+    }
+}
+
+TEST(MetafileHostile, RecordsOfSizeZeroEndThePlayback) {
+    // A record that claims no size would be read for ever; the playback stops at it and keeps
+    // what came before.
+    QByteArray zeroWmf;
+    put32(zeroWmf, 0);
+    put16(zeroWmf, 0x041B);
+    WmfBuilder w = wmf();
+    fillOnly(w, Red).rectangle(0, 0, 50, 50).bytes(zeroWmf).rectangle(50, 50, 100, 100);
+    expectChecks(playsQuickly(w.build()), {pixel(25, 25, Red), pixel(75, 75, None)});
+
+    QByteArray zeroEmf;
+    put32(zeroEmf, 43);
+    put32(zeroEmf, 0);
+    EmfBuilder e;
+    e.createBrush(1, 0, Red)
+        .selectObject(1)
+        .rectangle(0, 0, 50, 50)
+        .bytes(zeroEmf)
+        .rectangle(50, 50, 100, 100);
+    expectChecks(playsQuickly(e.build()), {pixel(25, 25, Red), pixel(75, 75, None)});
+}
+
+TEST(MetafileHostile, CountsBeyondTheRecordAreRefused) {
+    WmfBuilder w = wmf();
+    fillOnly(w, Red);
+    w.record(0x0324, {32767, 0, 0, 100, 0}); // a polygon of 32767 points, with one
+    w.record(0x0538, {65535, 3, 3});         // 65535 polygons
+    w.record(0x0521, {30000, 0x4141});       // text longer than its record
+    w.rectangle(0, 0, 100, 100);
+    expectChecks(playsQuickly(w.build()), {pixel(50, 50, Red)});
+
+    EmfBuilder e;
+    e.createBrush(1, 0, Red).selectObject(1);
+    e.record(3, {0, 0, 0, 0, 0xffffffff, 1, 2});          // a polygon of 4 billion points
+    e.record(8, {0, 0, 0, 0, 0x40000000, 0x7fffffff, 3}); // a billion polygons
+    e.record(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7fffffff, 76, 0, 0, 0, 0, 0, 0});
+    e.rectangle(0, 0, 100, 100);
+    expectChecks(playsQuickly(e.build()), {pixel(50, 50, Red)});
+}
+
+TEST(MetafileHostile, BadObjectIndicesLeaveTheStateAlone) {
+    WmfBuilder w = wmf();
+    fillOnly(w, Red).selectObject(999).selectObject(65535).deleteObject(4000).selectObject(7);
+    expectChecks(
+        playsQuickly(w.rectangle(0, 0, 100, 100).build(true, QRect(0, 0, 100, 100), 96, 2)),
+        {pixel(50, 50, Red)});
+
+    EmfBuilder e;
+    e.createBrush(1, 0, Red).selectObject(1).selectObject(0x7fffffff).selectObject(0x80000063);
+    e.createBrush(0x7fffffff, 0, Blue).record(40, {0xfffffff0});
+    expectChecks(playsQuickly(e.rectangle(0, 0, 100, 100).build()), {pixel(50, 50, Red)});
+}
+
+TEST(MetafileHostile, ObjectTableFullDropsNewObjects) {
+    // Two slots: the third brush has nowhere to go and the second stays selected.
+    WmfBuilder w = wmf();
+    w.createBrush(0, Red).createBrush(0, Green).createBrush(0, Blue).selectObject(1).selectObject(
+        2);
+    w.createPen(5, 0, 0);
+    expectChecks(
+        playsQuickly(w.rectangle(0, 0, 100, 100).build(true, QRect(0, 0, 100, 100), 96, 2)),
+        {pixel(50, 50, Green)});
+}
+
+TEST(MetafileHostile, HugeBitmapsAreSkipped) {
+    // Headers of 100000 x 100000 pixels, and of a negative and a zero size, with a few bytes.
+    for (auto [width, height] : {std::pair{100000, 100000}, {-5, 5}, {0, 10}, {40000, 40000}}) {
+        QByteArray dib;
+        for (int v : {40, width, height})
+            put32(dib, v);
+        put16(dib, 1);
+        put16(dib, 8);
+        put32(dib, 1); // run-length encoded: the bits need not cover the size
+        for (int i = 0; i < 6; ++i)
+            put32(dib, 0);
+        dib.append(QByteArray(1024 + 16, '\x01'));
+        QByteArray p;
+        put32(p, 0x00CC0020);
+        put16(p, 0);
+        for (int v : {height, width, 0, 0, 100, 100, 0, 0})
+            put16(p, v);
+        WmfBuilder w = wmf();
+        fillOnly(w, Red).rectangle(0, 0, 100, 100).raw(0x0F43, p + dib);
+        expectChecks(playsQuickly(w.build()), {pixel(50, 50, Red)});
+    }
+}
+
+TEST(MetafileHostile, ZeroAndNegativeSizesDrawNothing) {
+    EXPECT_FALSE(Metafile::parse(EmfBuilder().build(QRect(0, 0, 0, 0), QRect(0, 0, 0, 0))));
+    EXPECT_FALSE(Metafile::parse(WmfBuilder().build(false))); // nothing drawn, no extent
+    WmfBuilder w = wmf();
+    fillOnly(w, Red).setWindowExt(0, 0).record(0x0410, {0, 1, 0, 1}); // extents of 0, scales by 0/0
+    w.rectangle(50, 50, 50, 90).ellipse(10, 10, 10, 10).record(0x061C, {5, 5, 70, 70, 70, 70});
+    w.rectangle(0, 0, 10, 10);
+    expectChecks(playsQuickly(w.build()), {pixel(5, 5, Red), pixel(50, 70, None)});
+    const auto m = Metafile::parse(w.build());
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->render(QSize(0, 10)).isNull());
+    EXPECT_TRUE(m->render(QSize(100000, 100000)).isNull());
+}
+
+TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
+    // A couple of hundred thousand full-picture rectangles: every record is played, quickly.
+    QByteArray many;
+    QByteArray one;
+    put32(one, 3 + 4);
+    put16(one, 0x041B);
+    for (int v : {100, 100, 0, 0})
+        put16(one, v);
+    for (int i = 0; i < 200000; ++i)
+        many.append(one);
+    WmfBuilder w = wmf();
+    fillOnly(w, Red).bytes(many);
+    expectChecks(playsQuickly(w.build()), {pixel(50, 50, Red)});
+}
+
+} // namespace
