@@ -242,31 +242,43 @@ PictureHeader gifHeader(const HostFile& file) {
     }
 }
 
-// An RLE bitmap is complete when its codes reach the end-of-bitmap code or fill every row.
-bool rleComplete(const HostFile& file, qint64 start, qint64 rows, bool fourBit) {
+// An RLE bitmap is whole when its codes reach the end-of-bitmap code or fill every row, and
+// sound when no run, literal or delta reaches outside the bitmap (Qt's decoder would clip such
+// codes and show the rest; the toolkit refuses the file).
+bool rleSound(const HostFile& file, qint64 start, qint64 width, qint64 rows, bool fourBit) {
     Cursor c(file, start);
+    qint64 x = 0;
     qint64 y = 0;
+    const auto pixels = [&](qint64 n) {
+        x += n;
+        return x <= width && y < rows;
+    };
     for (;;) {
         const int count = c.byte();
         const int code = c.byte();
         if (code < 0)
             return false;
-        if (count > 0)
-            continue;    // a run of count pixels
-        if (code == 0) { // end of line
+        if (count > 0) { // a run of count pixels
+            if (!pixels(count))
+                return false;
+        } else if (code == 0) { // end of line
+            x = 0;
             if (++y >= rows)
                 return true;
         } else if (code == 1) { // end of bitmap
             return true;
         } else if (code == 2) { // delta: dx, dy
-            c.byte();
+            const int dx = c.byte();
             const int dy = c.byte();
             if (dy < 0)
                 return false;
+            x += dx;
             y += dy;
-            if (y >= rows)
-                return true;
+            if (x > width || y > rows)
+                return false;
         } else { // code literal pixels, padded to a 16-bit boundary
+            if (!pixels(code))
+                return false;
             qint64 bytes = fourBit ? (code + 1) / 2 : code;
             bytes += bytes & 1;
             if (!c.skip(bytes))
@@ -297,7 +309,8 @@ PictureHeader bmpHeader(const HostFile& file) {
         return h;
     }
     h.format = PictureFormat::Bmp;
-    height = std::abs(height); // a negative height is a top-down bitmap
+    const bool topDown = height < 0;
+    height = std::abs(height);
     if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || bitCount <= 0)
         return h;
     h.size = QSize(int(width), int(height));
@@ -314,7 +327,8 @@ PictureHeader bmpHeader(const HostFile& file) {
     }
     case 1:
     case 2:
-        h.complete = rleComplete(file, start, height, compression == 2);
+        // A compressed bitmap is never top-down.
+        h.complete = !topDown && rleSound(file, start, width, height, compression == 2);
         break;
     default:
         // Other compressions (JPEG or PNG inside, OS/2's RLE24): Qt's decoder decides.

@@ -56,8 +56,9 @@ struct PictureHeader {
     PictureFormat format = PictureFormat::Unknown;
     /// The stored size in pixels, before any EXIF orientation; for icons, see icons.
     QSize size;
-    /// Whether the file holds all the data its header promises. Qt's decoders return a partial
-    /// image from a truncated file; the toolkit refuses one.
+    /// Whether the file holds all the data its header promises (and an RLE bitmap's codes stay
+    /// within the bitmap). Qt's decoders show what they can of a truncated or overrunning file;
+    /// the toolkit refuses one.
     bool complete = false;
     QList<IconEntry> icons;
 };

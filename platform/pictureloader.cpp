@@ -125,8 +125,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
 
     const QSize display =
         fitWithin(source.natural, displayBox.isEmpty() ? DefaultDisplayBox : displayBox);
-    reader.setScaledSize(source.transposed ? display.transposed() : display);
-    const QImage image = reader.read();
+    const QImage image = readAtSize(reader, display, source.transposed);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), image);

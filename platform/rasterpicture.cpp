@@ -9,6 +9,47 @@
 
 namespace platform {
 
+QImage readAtSize(QImageReader& reader, QSize size, bool transposed) {
+    // The decoder scales the picture as stored; the orientation is applied after.
+    QImage image;
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        reader.setScaledSize(transposed ? size.transposed() : size);
+        image = reader.read();
+    } else {
+        // Qt's BMP decoder leaves the pixels it does not reach as it finds them (an RLE bitmap's
+        // skipped ones, the last ones of an OS/2 bitmap whose short palette it misreads): it
+        // decodes into an image of ours, cleared first.
+        QSize stored = reader.size();
+        stored.setHeight(std::abs(stored.height())); // Qt gives a top-down bitmap's as negative
+        const QImage::Format format = reader.imageFormat();
+        if (format != QImage::Format_Invalid && decodelimits::withinPixelLimit(stored)) {
+            image = QImage(stored, format);
+            if (image.isNull())
+                return {};
+            image.fill(0);
+        }
+        if (!reader.read(&image))
+            return {};
+    }
+    if (image.isNull())
+        return {};
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB) {
+        QList<QRgb> colours = image.colorTable();
+        colours.resize(1 << image.depth(), qRgb(0, 0, 0));
+        image.setColorTable(colours);
+    }
+    if (image.size() != size) {
+        // Qt scales 32-bit images directly; others it would draw through a painter.
+        if (image.depth() != 32)
+            image =
+                image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
 QImage decodeRaster(const RasterSource& source, QSize size) {
     if (!decodelimits::withinPixelLimit(size))
         return {};
@@ -25,9 +66,7 @@ QImage decodeRaster(const RasterSource& source, QSize size) {
         reader.setAutoTransform(true);
         if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
             return {};
-        // The decoder scales the picture as stored; the orientation is applied after.
-        reader.setScaledSize(source.transposed ? size.transposed() : size);
-        const QImage image = reader.read();
+        const QImage image = readAtSize(reader, size, source.transposed);
         return image.size() == size ? image : QImage();
     } catch (const Error&) {
         return {};

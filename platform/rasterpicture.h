@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QSize>
 
@@ -19,6 +20,12 @@ struct RasterSource {
     bool transposed = false; ///< the EXIF orientation swaps width and height
     QSize natural;           ///< in pixels, after the orientation
 };
+
+/// Reads the reader's image at size (given after the orientation). A decoder that scales as it
+/// decodes (JPEG: libjpeg's DCT scaling) is asked for the size; the others decode in full and the
+/// image is scaled after. A palette shorter than its pixels' indices is filled up with black, as
+/// the toolkit shows them, so that no later drawing reads past it. Null when the read fails.
+QImage readAtSize(QImageReader& reader, QSize size, bool transposed);
 
 /// Decodes the source's file at a size given after the orientation: scaled by the decoder (a JPEG
 /// by libjpeg's DCT scaling, so the full size is never in memory). A null image when the size

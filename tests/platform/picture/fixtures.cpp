@@ -106,6 +106,18 @@ QByteArray rows24(const QImage& image, bool topDown) {
     return out;
 }
 
+QByteArray rows8() {
+    QByteArray out;
+    for (int y = PatternHeight - 1; y >= 0; --y)
+        for (int x = 0; x < PatternWidth; ++x)
+            out += char(patternIndex(x, y));
+    return out;
+}
+
+QByteArray rle8Skips() {
+    return QByteArray("\x30\x01\x00\x00\x00\x02\x00\x1E\x30\x02\x00\x01", 12);
+}
+
 QByteArray rle8Pattern() {
     QByteArray out;
     for (int y = PatternHeight - 1; y >= 0; --y) {

@@ -32,6 +32,11 @@ QByteArray bmpFile(int width, int height, int bitCount, quint32 compression,
                    const QList<QRgb>& colours, const QByteArray& pixels, bool os2Header = false);
 /// The pattern as 24-bit rows, bottom-up or top-down.
 QByteArray rows24(const QImage& image, bool topDown);
+/// The pattern as 8-bit indices, bottom-up.
+QByteArray rows8();
+/// RLE8 codes that fill the bottom row with colour 1 and the top row with colour 2, skipping
+/// every other pixel (an end of line, then a delta over 30 rows).
+QByteArray rle8Skips();
 /// The pattern in RLE8 and RLE4 codes: encoded runs, literal runs, end of line, end of bitmap.
 QByteArray rle8Pattern();
 QByteArray rle4Pattern();

@@ -110,6 +110,26 @@ QImage iconPattern() {
     return patternImage().copy(0, 0, 32, 32);
 }
 
+// Indices beyond a palette show black, as do the pixels an RLE bitmap skips.
+QImage patternInTwoColours() {
+    QImage image = patternImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (patternIndex(x, y) > 1)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+QImage skipsImage() {
+    QImage image(PatternWidth, PatternHeight, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    for (int x = 0; x < PatternWidth; ++x) {
+        image.setPixel(x, PatternHeight - 1, palette().at(1));
+        image.setPixel(x, 0, palette().at(2));
+    }
+    return image;
+}
+
 const FormatCase formatCases[] = {
     {"Bmp24", "p.bmp", [] { return qtWritten(patternImage(), "bmp"); }, patternImage, 0},
     {"Bmp8", "p.bmp",
@@ -127,6 +147,12 @@ const FormatCase formatCases[] = {
                         true);
      },
      patternImage, 0},
+    {"Bmp8ShortPalette", "p.bmp",
+     [] { return bmpFile(PatternWidth, PatternHeight, 8, 0, palette().mid(0, 2), rows8()); },
+     patternInTwoColours, 0},
+    {"Rle8Skips", "p.rle",
+     [] { return bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Skips()); }, skipsImage,
+     0},
     {"Rle8", "p.RLE",
      [] { return bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Pattern()); },
      patternImage, 0},
@@ -279,6 +305,18 @@ const RefusedCase refusedCases[] = {
      [] { return bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Pattern().left(300)); }},
     {"TruncatedRle4",
      [] { return bmpFile(PatternWidth, PatternHeight, 4, 2, palette(), rle4Pattern().left(200)); }},
+    {"Rle8RunPastTheRow",
+     [] {
+         return bmpFile(PatternWidth, PatternHeight, 8, 1, palette(),
+                        QByteArray("\x3C\x01", 2) + rle8Pattern());
+     }},
+    {"Rle4DeltaOutside",
+     [] {
+         return bmpFile(PatternWidth, PatternHeight, 4, 2, palette(),
+                        QByteArray("\x00\x02\x40\x00", 4) + rle4Pattern());
+     }},
+    {"Rle8TopDown",
+     [] { return bmpFile(PatternWidth, -PatternHeight, 8, 1, palette(), rle8Pattern()); }},
     {"TruncatedIcon", [] { return iconWithPattern(false).left(3000); }},
     {"BmpHeaderOnly", [] { return qtWritten(patternImage(), "bmp").left(54); }},
 };
