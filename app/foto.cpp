@@ -144,6 +144,8 @@ Foto::Foto()
         Label1_MouseMove(i, a);
     };
     TreeView1.onMouseMove = [this](const platform::MouseArgs& a) { TreeView1_MouseMove(a); };
+    TreeView1.onNodeClick = [this](const platform::Node& n) { TreeView1_NodeClick(n); };
+    TreeView1.onExpand = [this](const platform::Node& n) { TreeView1_Expand(n); };
     Barra_Mobile_Vert.onMouseDown = [this](const platform::MouseArgs& a) {
         Barra_Mobile_Vert_MouseDown(a);
     };

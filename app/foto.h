@@ -61,6 +61,8 @@ private:
     void Foto1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void Label1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void TreeView1_MouseMove(const platform::MouseArgs& args);
+    void TreeView1_NodeClick(const platform::Node& node);
+    void TreeView1_Expand(const platform::Node& node);
 };
 
 /// The main window of the running program (the one most recently made).

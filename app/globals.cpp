@@ -13,6 +13,8 @@ void resetSharedState() {
     LimiteEspansione = 0;
     PercorsoExplorer.clear();
     CartellaWindows.clear();
+    InfoFile = SHFILEINFO();
+    NodoPrecedente = platform::Node();
 }
 
 } // namespace vistolo

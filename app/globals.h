@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/numbers.h"
+#include "platform/treeview.h"
 
 #include <QString>
 
@@ -32,6 +33,20 @@ inline std::uint8_t LimiteEspansione = 0;
 inline QString PercorsoExplorer;
 /// The 200-character buffer that receives the Windows directory.
 inline QString CartellaWindows;
+
+/// The shell's file information record, as the program holds it; the shell query takes it in its
+/// single-byte form (platform::SHFILEINFOA) and gives it back.
+struct SHFILEINFO {
+    std::uint32_t hIcon = 0;
+    std::int32_t iIcon = 0; ///< the path's index in the system image list; the only field read
+    std::uint32_t dwAttributes = 0;
+    QString szDisplayName; ///< at most 260 characters
+    QString szTypeName;    ///< at most 80 characters
+};
+/// The result of the last shell icon query.
+inline SHFILEINFO InfoFile;
+/// The node last added to the tree, or last clicked.
+inline platform::Node NodoPrecedente;
 
 /// Puts every variable back to its value at program start (a test starts from there).
 void resetSharedState();

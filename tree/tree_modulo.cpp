@@ -1,10 +1,199 @@
 #include "tree/tree_modulo.h"
 
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/guard.h"
+#include "platform/numbers.h"
+#include "tree/ico_modulo.h"
+
+#include <QSet>
+
+#include <optional>
+
 namespace vistolo::TREE_MODULO {
 
+using platform::guarded::step;
+using platform::guarded::test;
+
+namespace {
+
+const QString Desktop = QStringLiteral("Desktop");
+const QString Computer = QStringLiteral("Computer");
+const QString Recycled = QStringLiteral("RECYCLED");
+
+bool isDriveA(const QString& letter) {
+    return letter.toUpper() == QLatin1String("A");
+}
+
+// Character positions are counted in 16 bits.
+constexpr qsizetype MaxPosition = 32767;
+// The toolkit's "Invalid procedure call or argument": a text taken from position 0.
+constexpr int InvalidProcedureCall = 5;
+
+} // namespace
+
 void CreaAlbero() {
-    // The tree of drives and folders is built by the folder tree's own work; until then the
-    // window starts with an empty tree.
+    Foto& f = FOTO();
+    f.TreeView1.setImageList(&f.ImageList1);
+    // The Desktop picture is taken from a square of 555 twips.
+    f.Pic.setHeight(555);
+    f.Pic.setWidth(555);
+    IndiceIcona = ICO_MODULO::IconaDaFile(PercorsoExplorer, 3);
+    NodoPrecedente = f.TreeView1.add({}, 0, Desktop, Desktop, IndiceIcona);
+    // The Computer picture from a box 475 wide and 545 high.
+    f.Pic.setHeight(545);
+    f.Pic.setWidth(475);
+    IndiceIcona = ICO_MODULO::IconaDaFile(PercorsoExplorer, 0);
+    NodoPrecedente =
+        f.TreeView1.add(Desktop, platform::tvw::Child, Computer, Computer, IndiceIcona);
+    IndiceGenitore = 3;
+    CaricaUnita();
+}
+
+void CaricaUnita() {
+    Foto& f = FOTO();
+    // 1.
+    step([] { IndiceIcona = 5; });
+    // 2.
+    const platform::FileSystem fso;
+    QList<platform::DriveInfo> drives;
+    step([&] { drives = fso.Drives(); });
+    // 3. One node per drive. The volume name of A is never read: a floppy drive would spin up.
+    QSet<QString> withNode;
+    for (const platform::DriveInfo& drive : drives) {
+        step([&] {
+            IndiceIcona = ICO_MODULO::IconaFile(drive.DriveLetter() + QStringLiteral(":\\"));
+        });
+        if (test([&] { return !isDriveA(drive.DriveLetter()); })) {
+            // A drive whose volume name cannot be read (not ready) gets no node.
+            step([&] {
+                NodoPrecedente = f.TreeView1.add(
+                    Computer, platform::tvw::Child, QString(),
+                    drive.DriveLetter() + QStringLiteral(": ") + drive.VolumeName(), IndiceIcona);
+                withNode.insert(drive.DriveLetter());
+            });
+        } else {
+            step([&] {
+                NodoPrecedente =
+                    f.TreeView1.add(Computer, platform::tvw::Child, QString(),
+                                    drive.DriveLetter() + QStringLiteral(":"), IndiceIcona);
+                withNode.insert(drive.DriveLetter());
+            });
+        }
+        step([] { IndiceIcona = platform::toInt16(IndiceIcona + 1); });
+        // An image index, not a node index: the last drive's image less 1.
+        step([] { LimiteEspansione = platform::toByte(IndiceIcona - 2); });
+    }
+    // 4. Opens "Desktop" and "Computer" so that the drives show.
+    step([] { NodoPrecedente.ensureVisible(); });
+    // 5. The folders of every drive with a node but A, IndiceGenitore walking the drive nodes.
+    step([&] { drives = fso.Drives(); });
+    for (const platform::DriveInfo& drive : drives) {
+        const QString letter = drive.DriveLetter();
+        if (!withNode.contains(letter))
+            continue;
+        if (!isDriveA(letter))
+            step([&] { CaricaSottocartelle(letter + QStringLiteral(":\\")); });
+        step([] { IndiceGenitore = platform::toInt32(IndiceGenitore + 1.0); });
+    }
+    // 6. From code: no NodeClick, so no folder is shown yet.
+    if (test([&] { return f.TreeView1.selectedItem().isNull(); }))
+        step([&] { f.TreeView1.node(4).setSelected(platform::True); });
+}
+
+void CaricaSottocartelle(const QString& path) {
+    Foto& f = FOTO();
+    // 1.
+    std::optional<platform::Folder> folder;
+    int lookupError = 0;
+    if (!step([&] { folder = platform::FileSystem().GetFolder(path); }))
+        lookupError = platform::lastErrorNumber();
+    // 2. A folder that is gone; every other failure is silent. The button is not looked at.
+    if (lookupError == platform::err::PathNotFound) {
+        step([&] {
+            platform::messageBox(
+                QStringLiteral("Omöjligt att komma åt ") + path + QStringLiteral("\r\n\r\n"),
+                platform::mb::SystemModal + platform::mb::Critical + platform::mb::RetryCancel);
+        });
+        step([&] { ICO_MODULO::IconaCartella(path); });
+        return;
+    }
+    // 3. The folder's own icon is looked up before any node is added.
+    QList<platform::Folder> subfolders;
+    if (folder)
+        step([&] { subfolders = folder->SubFolders(); });
+    step([&] { ICO_MODULO::IconaCartella(path); });
+    // 4. Two levels; a key already in the tree makes its add fail, which is the lookup.
+    for (const platform::Folder& s : subfolders) {
+        step([&] { IndiceIcona = ICO_MODULO::IconaFile(s.Path()); });
+        step([&] {
+            NodoPrecedente = f.TreeView1.add(IndiceGenitore, platform::tvw::Child, s.Path(),
+                                             s.Name(), IndiceIcona);
+        });
+        // The recycle bin is shown, its contents are not.
+        if (test([&] { return s.Name().toUpper() == Recycled; }))
+            continue;
+        QList<platform::Folder> inner;
+        step([&] { inner = s.SubFolders(); });
+        for (const platform::Folder& t : inner) {
+            step([&] { IndiceIcona = ICO_MODULO::IconaFile(t.Path()); });
+            step([&] {
+                NodoPrecedente = f.TreeView1.add(s.Path(), platform::tvw::Child, t.Path(), t.Name(),
+                                                 IndiceIcona);
+            });
+        }
+    }
+}
+
+void ApriNodo(QString& text) {
+    Foto& f = FOTO();
+    // The tests for "Desktop" and "Computer" and the parent index come from the selected node,
+    // which the tree made the clicked one before NodeClick. With none selected, the test fails
+    // and so holds.
+    if (test([&] { return f.TreeView1.selectedItem().index() == 1; }))
+        return;
+    if (test([&] { return f.TreeView1.selectedItem().index() == 2; }))
+        step([] { CreaAlbero(); });
+    QString path;
+    step([&] { path = PercorsoDaNodo(text); });
+    step([&] { IndiceGenitore = f.TreeView1.selectedItem().index(); });
+    step([&] { CaricaSottocartelle(path); });
+}
+
+QString PercorsoDaNodo(QString& text) {
+    // 1. Blanks only, as the drive node's text ends with one when the volume has no name.
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text = text.mid(start, end - start);
+    if (text.size() > MaxPosition)
+        throw platform::Error(platform::err::Overflow);
+    // 2.
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return QString();
+    // 3. The drive letter and the colon; a colon at the very start has no letter before it.
+    if (colon == 0)
+        throw platform::Error(InvalidProcedureCall,
+                              QStringLiteral("Invalid procedure call or argument"));
+    QString result = text.mid(colon - 1, 2);
+    // 4. The folder names behind the drive node's text, which holds no "\".
+    const QString rest = text.mid(colon);
+    const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
+    if (backslash >= 0)
+        result += rest.mid(backslash);
+    // 5. A drive root.
+    if (result.size() == 2)
+        result += QLatin1Char('\\');
+    // 6.
+    PercorsoCorrente = result;
+    return result;
 }
 
 } // namespace vistolo::TREE_MODULO
