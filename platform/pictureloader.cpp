@@ -81,9 +81,10 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     case PictureFormat::Unknown:
         throw Error(err::InvalidPicture);
     case PictureFormat::Metafile:
-        // Metafiles are played, not decoded: this is where the metafile player takes them over,
-        // as makeMetafilePicture(the file's bytes). Until it is hooked in they are pictures this
-        // loader cannot decode.
+        // Metafiles are played, not decoded. This is where the metafile player takes them over
+        // (platform/metafile/metafile_picture.h):
+        //     return makeMetafilePicture(file.readAt(0, file.size()));
+        // Until it is hooked in they are pictures this loader cannot decode.
         throw Error(err::InvalidPicture);
     case PictureFormat::Icon:
         source.imageIndex =

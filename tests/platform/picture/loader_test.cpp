@@ -421,6 +421,8 @@ TEST(LoaderPaths, NameThatIsNotUtf8) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->naturalPixels(), patternImage().size());
     EXPECT_EQ(maxChannelDifference(picture->imageAt(patternImage().size()), patternImage()), 0);
+    // Qt's removal of the temporary folder would not see the name.
+    EXPECT_EQ(::unlink(host.constData()), 0);
 }
 
 // Orientation 6 turns the picture a quarter clockwise: the natural size is swapped, and the
