@@ -18,6 +18,7 @@ from skimage.metrics import structural_similarity
 
 INK = 245  # a grey level below this is drawing, above it the white page
 PAGE = (794, 1123)  # LibreOffice's A4 page at 96 dpi
+MARGIN = 37.8  # LibreOffice fits the picture within 1 cm margins, centred, never enlarged
 
 
 def ink_box(grey):
@@ -95,7 +96,18 @@ def compare(tool, src, lo_png, work):
             return ssim(whole, np.full(whole.shape, 255, np.uint8)), 'LibreOffice drew nothing'
         crop = lo[lo_box[1]:lo_box[3], lo_box[0]:lo_box[2]]
         return ssim(np.full(crop.shape, 255, np.uint8), crop), 'we drew nothing'
-    # Scale ours so that its drawing has the size of LibreOffice's, then crop both to it.
+    # Two ways to line the pictures up; the better one counts. By the frame: LibreOffice centres
+    # the picture on the page at its natural size, shrunk to fit the margins; ours is rendered
+    # at that size. By the drawing: ours is scaled so that what it draws has the size of what
+    # LibreOffice drew, and both are cropped to it (this forgives a frame taken otherwise).
+    frame_size = fit(nat, (PAGE[0] - 2 * MARGIN, PAGE[1] - 2 * MARGIN))
+    left = round((PAGE[0] - frame_size[0]) / 2)
+    top = round((PAGE[1] - frame_size[1]) / 2)
+    framed = os.path.join(work, stem + '.framed.png')
+    status = render(tool, src, framed, frame_size)
+    if status != 'ok':
+        return None, status
+    by_frame = ssim(grey_of(framed), lo[top:top + frame_size[1], left:left + frame_size[0]])
     lw, lh = lo_box[2] - lo_box[0], lo_box[3] - lo_box[1]
     ow, oh = ours_box[2] - ours_box[0], ours_box[3] - ours_box[1]
     size = (max(1, round(probe_size[0] * lw / ow)), max(1, round(probe_size[1] * lh / oh)))
@@ -112,10 +124,9 @@ def compare(tool, src, lo_png, work):
     lo_crop = lo[lo_box[1]:lo_box[3], lo_box[0]:lo_box[2]]
     Image.fromarray(lo_crop).save(os.path.join(work, stem + '.lo.png'))
     Image.fromarray(ours_crop).save(os.path.join(work, stem + '.ours.png'))
-    note = ''
-    if abs(nat[0] / nat[1] - lw / lh) > 0.1 * (lw / lh):
-        note = 'proportions differ: ours %dx%d, LibreOffice drew %dx%d' % (nat[0], nat[1], lw, lh)
-    return ssim(ours_crop, lo_crop), note
+    by_drawing = ssim(ours_crop, lo_crop)
+    note = 'by frame %.3f, by drawing %.3f' % (by_frame, by_drawing)
+    return max(by_frame, by_drawing), note
 
 
 def main():

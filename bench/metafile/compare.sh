@@ -107,8 +107,15 @@ while read -r f; do add "$f"; done < <(find "$work/made" -maxdepth 1 -type f \( 
 while read -r f; do add "$f"; done < <(find /usr/share /usr/lib -type f \( -iname '*.wmf' -o -iname '*.emf' \) 2>/dev/null | sort)
 echo "metafiles: $n (made from drawings: $(find "$work/made" -maxdepth 1 -name '*.?mf' | wc -l))"
 
-# LibreOffice renders them all in one run (it starts slowly).
-(cd "$work/in" && timeout 1800 soffice --headless --convert-to png --outdir "$work/lo" ./* >/dev/null 2>&1) || true
+# LibreOffice renders them forty at a time (it starts slowly); a file that stops a run is
+# tried again alone.
+(cd "$work/in" && ls | xargs -n 40 timeout 600 soffice --headless --convert-to png --outdir "$work/lo" \
+  >/dev/null 2>&1) || true
+for f in "$work"/in/*; do
+  stem=$(basename "${f%.*}")
+  [ -e "$work/lo/$stem.png" ] ||
+    timeout 120 soffice --headless --convert-to png --outdir "$work/lo" "$f" >/dev/null 2>&1 || true
+done
 
 status=0
 /usr/bin/python3 "$here/compare.py" "$tool" "$work/lo" "$work/out" "$work/list" || status=$?

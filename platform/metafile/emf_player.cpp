@@ -828,9 +828,13 @@ std::optional<EmfHeader> readEmfHeader(ByteReader r) {
     h.handles = r.u16(48);
     const double devX = r.i32(72), devY = r.i32(76);
     double mmX = r.i32(80), mmY = r.i32(84);
-    if (size >= 108) { // the micrometre size is the more precise
+    const std::uint32_t offDescription = r.u32(64);
+    if (size >= 108 && (offDescription == 0 || offDescription >= 108)) {
+        // The micrometre size is the more precise, when it is there and agrees with the other:
+        // writers that put the description inside the header leave text in its place.
         const double umX = r.i32(100), umY = r.i32(104);
-        if (umX > 0 && umY > 0) {
+        auto agrees = [](double um, double mm) { return mm <= 0 || std::abs(um / 1000 - mm) <= 1; };
+        if (umX > 0 && umY > 0 && agrees(umX, mmX) && agrees(umY, mmY)) {
             mmX = umX / 1000;
             mmY = umY / 1000;
         }

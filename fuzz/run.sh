@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the metafile player's fuzz target with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs it for the seconds given, from a corpus seeded with
+# metafiles like the tests' and with the shared corpus's metafiles when they are there.
+#
+#   fuzz/run.sh SECONDS        (BUILD: the build folder, default build-fuzz; JOBS: parallel runs)
+#
+# Exits non-zero when the fuzzer found a crash, a leak, a time-out or a sanitizer report; the
+# input that shows it is left in BUILD/artifacts.
+set -euo pipefail
+
+seconds=${1:?usage: fuzz/run.sh SECONDS}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${BUILD:-$root/build-fuzz}
+jobs=${JOBS:-1}
+
+packages=(clang libclang-rt-14-dev qt6-base-dev pkg-config)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$build/obj" "$build/corpus" "$build/seeds" "$build/artifacts"
+qt=$(pkg-config --cflags Qt6Gui)
+flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_CAST_FROM_ASCII -DQT_NO_KEYWORDS
+       -I"$root" $qt)
+sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+
+# The player's sources, but not its picture wrapper (that belongs to the rest of the platform).
+objects=()
+for src in "$root"/platform/metafile/*.cpp "$here/metafile_fuzz.cpp"; do
+  case "$src" in *metafile_picture.cpp) continue ;; esac
+  obj="$build/obj/$(basename "${src%.cpp}").o"
+  if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/platform/metafile" -name '*.h' -newer "$obj")" ]; then
+    clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  fi
+  objects+=("$obj")
+done
+clang++ "${sanitize[@]}" -fsanitize=fuzzer "${objects[@]}" $(pkg-config --libs Qt6Gui) \
+  -o "$build/metafile_fuzz"
+clang++ "${flags[@]}" "$here/make_seeds.cpp" $(pkg-config --libs Qt6Gui) -o "$build/make_seeds"
+
+"$build/make_seeds" "$build/seeds" >/dev/null
+for d in /work/shared/corpus/metafiles "$root/../shared/corpus/metafiles"; do
+  [ -d "$d" ] && find "$d" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -size -64k \
+    -exec cp -n {} "$build/seeds/" \; && break
+done
+
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$build/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536
+      -artifact_prefix="$build/artifacts/" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+  args+=(-jobs="$jobs" -workers="$jobs")
+fi
+cd "$build"
+"$build/metafile_fuzz" "${args[@]}" "$build/corpus" "$build/seeds"
