@@ -429,11 +429,11 @@ QPen GdiDevice::makePen() const {
     const std::uint32_t style = p.style & gdi::PsStyleMask;
     if (style == gdi::PsNull)
         return Qt::NoPen;
-    // A pen of width 0 is a hairline: one pixel of the target, at any scale. Other pens are at
-    // least a device pixel wide (a pixel of the picture at its natural size), scaled like the
-    // rest of the picture, so that thin lines of a shrunken picture grow faint, not heavy.
+    // A pen of width 0 is a hairline: one pixel of the target, at any scale. Other pens have
+    // their own width, scaled like the rest of the picture: the thin lines of a shrunken picture
+    // grow faint, not heavy.
     const double logicalWidth = p.width * deviceScale();
-    const double width = p.width == 0 ? 1.0 / targetScale() : std::max(logicalWidth, devicePixel_);
+    const double width = p.width == 0 ? 1.0 / targetScale() : std::max(logicalWidth, 1e-3);
     QPen pen(QColor(p.color), width);
     const bool geometric = (p.style & gdi::PsGeometric) != 0;
     // Pens wider than a device pixel have round ends and joins unless they say otherwise.

@@ -68,9 +68,11 @@ std::optional<Metafile> Metafile::parse(const QByteArray& bytes) {
         if (usable(h.frame)) {
             p->frame = QRectF(h.frame.x() * sx, h.frame.y() * sy, h.frame.width() * sx,
                               h.frame.height() * sy);
-        } else if (usable(h.bounds)) {
+        } else if (usable(h.bounds) && h.bounds.width() > 1 && h.bounds.height() > 1) {
             p->frame = h.bounds;
         } else {
+            // No frame, and bounds of at most the one pixel that an all-zero header claims:
+            // the drawing itself tells the size, if there is one.
             p->frame = p->measure();
         }
         if (!usable(p->frame))

@@ -3,7 +3,9 @@
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_picture.h"
+#include "platform/pictureloader.h"
 #include "record_builder.h"
+#include "support/tempfolder.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -519,6 +521,24 @@ TEST(MetafilePicture, NaturalSizeAndImagesAtTheSizeAsked) {
         ASSERT_EQ(image.size(), i % 2 ? QSize(40, 20) : QSize(300, 150));
         EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), Red);
     }
+}
+
+TEST(MetafilePicture, TheLoaderPlaysMetafileFiles) {
+    testing_support::TempFolder folder;
+    WmfBuilder w = wmf();
+    fillOnly(w, Red).rectangle(0, 0, 100, 100);
+    EmfBuilder e;
+    e.createBrush(1, 0, Blue).selectObject(1).rectangle(0, 0, 100, 100);
+    const QString wmfPath =
+        folder.write(QStringLiteral("a.wmf"), w.build(true, QRect(0, 0, 200, 100)));
+    const QString emfPath = folder.write(QStringLiteral("b.emf"), e.build(QRect(0, 0, 100, 100)));
+    const platform::PictureRef a = platform::loadPictureFromHost(wmfPath.toUtf8());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->naturalPixels(), QSize(200, 100));
+    EXPECT_EQ(a->imageAt(QSize(50, 25)).pixel(10, 10), Red);
+    const platform::PictureRef b = platform::loadPictureFromHost(emfPath.toUtf8());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->imageAt(QSize(30, 30)).pixel(15, 15), Blue);
 }
 
 // ---- damaged and hostile files -----------------------------------------------------------
