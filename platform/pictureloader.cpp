@@ -3,6 +3,7 @@
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
+#include "platform/metafile/metafile_picture.h"
 #include "platform/paths.h"
 #include "platform/picturefile.h"
 #include "platform/rasterpicture.h"
@@ -80,12 +81,16 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     switch (header.format) {
     case PictureFormat::Unknown:
         throw Error(err::InvalidPicture);
-    case PictureFormat::Metafile:
-        // Metafiles are played, not decoded. This is where the metafile player takes them over
-        // (platform/metafile/metafile_picture.h):
-        //     return makeMetafilePicture(file.readAt(0, file.size()));
-        // Until it is hooked in they are pictures this loader cannot decode.
-        throw Error(err::InvalidPicture);
+    case PictureFormat::Metafile: {
+        // Metafiles are played, not decoded: the metafile player takes the file's bytes, and
+        // plays them once at the display size, which becomes the picture's first image.
+        if (file.size() > MaxMetafileBytes)
+            throw Error(err::InvalidPicture);
+        PictureRef picture = makeMetafilePicture(file.readAt(0, file.size()));
+        picture->prepare(fitWithin(picture->naturalPixels(),
+                                   displayBox.isEmpty() ? DefaultDisplayBox : displayBox));
+        return picture;
+    }
     case PictureFormat::Icon:
         source.imageIndex =
             chooseIcon(header.icons, iconSizeAsked(size) > 0 ? iconSizeAsked(size) : LargeIcon);
