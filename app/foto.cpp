@@ -35,7 +35,7 @@ QFont designFont() {
     return f;
 }
 
-std::unique_ptr<platform::Image> thumbnailTemplate(QWidget* sheet) {
+std::unique_ptr<platform::Image> thumbnailTemplate(platform::Container& sheet) {
     auto t = std::make_unique<platform::Image>(QStringLiteral("Foto1"), sheet);
     t->move(0, 0, 1400, 1400);
     t->setStretch(platform::True);
@@ -43,12 +43,12 @@ std::unique_ptr<platform::Image> thumbnailTemplate(QWidget* sheet) {
     return t;
 }
 
-std::unique_ptr<platform::Label> captionTemplate(QWidget* sheet) {
+std::unique_ptr<platform::Label> captionTemplate(platform::Container& sheet) {
     auto t = std::make_unique<platform::Label>(QStringLiteral("Label1"), sheet);
     t->move(0, 1470, 1395, 255);
     t->setBorderSingle(platform::True);
     t->setAlignment(2);
-    t->widget()->setFont(designFont());
+    t->setFont(designFont());
     return t;
 }
 
@@ -64,8 +64,8 @@ Foto::Foto()
     , Barra_Mobile_Vert(QStringLiteral("Barra_Mobile_Vert"), widget(), platform::Border::None)
     , Frame1(QStringLiteral("Frame1"), widget())
     , Picture1(QStringLiteral("Picture1"), Frame1.clientWidget(), platform::Border::None)
-    , Foto1(thumbnailTemplate(Picture1.clientWidget()))
-    , Label1(captionTemplate(Picture1.clientWidget()))
+    , Foto1(thumbnailTemplate(Picture1))
+    , Label1(captionTemplate(Picture1))
     , VScroll1(QStringLiteral("VScroll1"), widget())
     , File1(QStringLiteral("File1"), widget())
     , Pic(QStringLiteral("Pic"), widget(), platform::Border::None)

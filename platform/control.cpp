@@ -45,6 +45,8 @@ MouseArgs mouseArgs(const QMouseEvent& e, bool forMove) {
 Control::Control(QString name, QWidget* widget)
     : name_(std::move(name))
     , widget_(widget) {
+    if (!widget)
+        return;
     widget->setObjectName(name_);
     if (auto* link = dynamic_cast<ControlLink*>(widget))
         link->control = this;
@@ -99,9 +101,12 @@ void Control::move(float l, float t, float w, float h) {
 }
 
 void Control::setVisible(Flag v) {
+    const Flag was = visible_;
     visible_ = v ? True : False;
     if (widget_)
         widget_->setVisible(visible_ == True);
+    if (was != visible_)
+        visibilityChanged();
 }
 
 void Control::setFocus() {
@@ -110,27 +115,33 @@ void Control::setFocus() {
 }
 
 void Control::raiseMouseDown(QMouseEvent& e) {
+    raiseMouseDown(mouseArgs(e, false));
+}
+
+void Control::raiseMouseDown(const MouseArgs& a) {
     // A copy: the handler may remove this control.
-    if (MouseHandler handler = onMouseDown) {
-        const MouseArgs a = mouseArgs(e, false);
+    if (MouseHandler handler = onMouseDown)
         dispatch([&] { handler(a); });
-    }
 }
 
 void Control::raiseMouseMove(QMouseEvent& e) {
+    raiseMouseMove(mouseArgs(e, true));
+}
+
+void Control::raiseMouseMove(const MouseArgs& a) {
     // A copy: the handler may remove this control.
-    if (MouseHandler handler = onMouseMove) {
-        const MouseArgs a = mouseArgs(e, true);
+    if (MouseHandler handler = onMouseMove)
         dispatch([&] { handler(a); });
-    }
 }
 
 void Control::raiseMouseUp(QMouseEvent& e) {
+    raiseMouseUp(mouseArgs(e, false));
+}
+
+void Control::raiseMouseUp(const MouseArgs& a) {
     // A copy: the handler may remove this control.
-    if (MouseHandler handler = onMouseUp) {
-        const MouseArgs a = mouseArgs(e, false);
+    if (MouseHandler handler = onMouseUp)
         dispatch([&] { handler(a); });
-    }
 }
 
 } // namespace platform

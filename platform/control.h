@@ -73,15 +73,20 @@ public:
     void raiseMouseDown(QMouseEvent& e);
     void raiseMouseMove(QMouseEvent& e);
     void raiseMouseUp(QMouseEvent& e);
+    void raiseMouseDown(const MouseArgs& a);
+    void raiseMouseMove(const MouseArgs& a);
+    void raiseMouseUp(const MouseArgs& a);
 
 protected:
     /// The widget is created by the subclass (parented to its container) and handed over here;
-    /// it is hidden until the control is made visible.
+    /// it is hidden until the control is made visible. Windowless controls have none.
     Control(QString name, QWidget* widget);
     /// Puts the twip geometry onto the widget.
     virtual void applyGeometry();
     /// Called after the size changed, for controls that draw differently by size.
     virtual void sizeChanged() {}
+    /// Called after the visible flag changed.
+    virtual void visibilityChanged() {}
 
     float left_ = 0;
     float top_ = 0;
@@ -102,7 +107,8 @@ public:
     Control* control = nullptr;
 };
 
-/// Where a control's widget goes: the client area of a form or of a container control.
+/// Where a control's widget goes: the client area of a form or of a container control; its
+/// windowless controls are drawn in that area too.
 class Container {
 public:
     virtual ~Container() = default;

@@ -2,67 +2,16 @@
 
 #include "platform/twips.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
 namespace platform {
 
-class Image::Widget final : public QWidget, public ControlLink {
-public:
-    using QWidget::QWidget;
-    Image* image() const { return static_cast<Image*>(control); }
-
-    QRect inner() const {
-        return image() && image()->border_ ? rect().adjusted(1, 1, -1, -1) : rect();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        Image* img = image();
-        if (!img)
-            return;
-        QPainter p(this);
-        const QRect area = inner();
-        if (img->picture_) {
-            const QSize device = img->displaySize();
-            const QSize natural = img->picture_->naturalPixels();
-            if (img->stretch_) {
-                p.drawImage(area, img->picture_->imageAt(device));
-            } else {
-                // At natural size from the top-left corner, as large as the picture is.
-                const qreal dpr = devicePixelRatioF();
-                const QSize full(qRound(natural.width() * dpr), qRound(natural.height() * dpr));
-                p.drawImage(QRect(area.topLeft(), natural), img->picture_->imageAt(full));
-            }
-        }
-        if (img->border_) {
-            p.setPen(Qt::black);
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (control)
-            control->raiseMouseDown(*e);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (control)
-            control->raiseMouseMove(*e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (control)
-            control->raiseMouseUp(*e);
-    }
-};
-
-Image::Image(const QString& name, QWidget* parent)
-    : Control(name, new Widget(parent)) {
-    widget()->setMouseTracking(true);
-    widget()->setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+Image::Image(const QString& name, Container& host)
+    : WindowlessControl(name, host) {}
 
 std::unique_ptr<Image> Image::copyOf(const Image& source, const QString& name) {
-    auto copy = std::make_unique<Image>(name, source.widget()->parentWidget());
+    auto copy = std::make_unique<Image>(name, source.host());
     copy->stretch_ = source.stretch_;
     copy->border_ = source.border_;
     copy->move(source.left_, source.top_, source.width_, source.height_);
@@ -72,11 +21,39 @@ std::unique_ptr<Image> Image::copyOf(const Image& source, const QString& name) {
     return copy;
 }
 
+QRect Image::innerRect(const QRect& rect) const {
+    return border_ ? rect.adjusted(1, 1, -1, -1) : rect;
+}
+
 QSize Image::displaySize() const {
-    const auto* w = static_cast<const Widget*>(widget());
-    const QRect area = w->inner();
-    const qreal dpr = w->devicePixelRatioF();
+    const QRect area = innerRect(pixelRect());
+    const qreal dpr = layer() ? layer()->devicePixelRatioF() : 1.0;
     return QSize(qRound(area.width() * dpr), qRound(area.height() * dpr));
+}
+
+void Image::paint(QPainter& p, const QRect& rect) const {
+    const QRect area = innerRect(rect);
+    if (picture_) {
+        const qreal dpr = p.device()->devicePixelRatioF();
+        if (stretch_) {
+            // The picture's own display image (decoded ahead at the size shown), scaled by the
+            // painter to the control: no decode happens while painting.
+            const QSize device(qRound(area.width() * dpr), qRound(area.height() * dpr));
+            const QImage img = picture_->imageAt(picture_->displaySizeFor(device));
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(area, img);
+        } else {
+            // At natural size from the top-left corner, as large as the picture is.
+            const QSize natural = picture_->naturalPixels();
+            const QSize full(qRound(natural.width() * dpr), qRound(natural.height() * dpr));
+            p.drawImage(QRect(area.topLeft(), natural), picture_->imageAt(full));
+        }
+    }
+    if (border_) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
 }
 
 void Image::fitToPicture() {
@@ -92,18 +69,18 @@ void Image::fitToPicture() {
 void Image::setPicture(const PictureRef& picture) {
     picture_ = picture;
     fitToPicture();
-    widget()->update();
+    repaint();
 }
 
 void Image::setStretch(Flag on) {
     stretch_ = on ? True : False;
     fitToPicture();
-    widget()->update();
+    repaint();
 }
 
 void Image::setBorderSingle(Flag on) {
     border_ = on ? True : False;
-    widget()->update();
+    repaint();
 }
 
 } // namespace platform

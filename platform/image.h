@@ -1,17 +1,18 @@
 #pragma once
 
-#include "platform/control.h"
 #include "platform/picture.h"
+#include "platform/windowless.h"
 
 #include <memory>
 
 namespace platform {
 
 /// An image control: shows a picture, at its natural size (the control takes that size when a
-/// picture is assigned) or, with stretch on, scaled to the control.
-class Image final : public Control {
+/// picture is assigned) or, with stretch on, scaled to the control. Windowless: its container
+/// draws it.
+class Image final : public WindowlessControl {
 public:
-    Image(const QString& name, QWidget* parent);
+    Image(const QString& name, Container& host);
     /// A hidden copy of another image with its size and settings but no picture (control arrays).
     static std::unique_ptr<Image> copyOf(const Image& source, const QString& name);
 
@@ -23,13 +24,14 @@ public:
     Flag borderSingle() const { return border_; }
     void setBorderSingle(Flag on);
 
-    /// The device-pixel size at which the picture is drawn (the inner area times the screen's
-    /// device pixel ratio): the size worth decoding ahead.
+    /// The device-pixel box in which a stretched picture is drawn (the inner area times the
+    /// screen's device pixel ratio): the size worth decoding ahead.
     QSize displaySize() const;
 
 private:
-    class Widget;
+    void paint(QPainter& painter, const QRect& rect) const override;
     void fitToPicture();
+    QRect innerRect(const QRect& rect) const;
 
     PictureRef picture_;
     Flag stretch_ = False;

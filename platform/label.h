@@ -1,15 +1,18 @@
 #pragma once
 
-#include "platform/control.h"
+#include "platform/windowless.h"
+
+#include <QFont>
 
 #include <memory>
 
 namespace platform {
 
-/// A label: a caption in a box, optionally bordered and centred.
-class Label final : public Control {
+/// A label: a caption in a box, optionally bordered and centred. Windowless: its container
+/// draws it.
+class Label final : public WindowlessControl {
 public:
-    Label(const QString& name, QWidget* parent);
+    Label(const QString& name, Container& host);
     static std::unique_ptr<Label> copyOf(const Label& source, const QString& name);
 
     const QString& caption() const { return caption_; }
@@ -19,12 +22,15 @@ public:
     /// 0 left, 1 right, 2 centre.
     int alignment() const { return alignment_; }
     void setAlignment(int a);
+    const QFont& font() const { return font_; }
+    void setFont(const QFont& f);
 
 private:
-    class Widget;
-    void refresh();
+    void paint(QPainter& painter, const QRect& rect) const override;
 
     QString caption_;
+    QString shown_; ///< the caption as the user sees it
+    QFont font_;
     Flag border_ = False;
     int alignment_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/picture.h"
 
+#include "platform/pictureloader.h"
 #include "platform/twips.h"
 
 #include <QPainter>
@@ -11,6 +12,10 @@ namespace platform {
 QSize Picture::naturalPixels() const {
     return QSize(static_cast<int>(std::lround(hiMetricToPixels(widthHiMetric()))),
                  static_cast<int>(std::lround(hiMetricToPixels(heightHiMetric()))));
+}
+
+QSize Picture::displaySizeFor(QSize box) const {
+    return fitWithin(naturalPixels(), box);
 }
 
 namespace {

@@ -33,6 +33,11 @@ public:
     /// longer be decoded gives a null image.
     virtual QImage imageAt(QSize devicePixels) const = 0;
 
+    /// The size at which the picture is best drawn into a box of device pixels that it will be
+    /// stretched to: a raster picture's display size (fitted within the box, never bigger than
+    /// the picture); a vector picture plays at the box itself.
+    virtual QSize displaySizeFor(QSize box) const;
+
     /// Makes imageAt(devicePixels) cheap from now on. Meant to run on a worker thread.
     virtual void prepare(QSize devicePixels) const { (void)imageAt(devicePixels); }
 };

@@ -25,6 +25,8 @@ protected:
         p.fillRect(inner, b->backColor_);
         if (!b->persistent_.isNull())
             p.drawImage(inner.topLeft(), b->persistent_);
+        else if (b->picture_)
+            p.drawImage(inner.topLeft(), b->picture_->imageAt(b->picture_->naturalPixels()));
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (control)
@@ -90,29 +92,34 @@ void PictureBox::sizeChanged() {
     const int b = borderPixels();
     const QRect px = twipsToPixels(left_, top_, width_, height_);
     client_->setGeometry(b, b, std::max(0, px.width() - 2 * b), std::max(0, px.height() - 2 * b));
-    // The persistent image follows the inner size; what was drawn stays where it was.
+    // A persistent image, where there is one, follows the inner size; what was drawn stays where
+    // it was. A box without one (the sheet, the viewport) allocates nothing however tall it grows.
     const QSize size = client_->size();
-    if (persistent_.size() != size) {
+    if (!persistent_.isNull() && persistent_.size() != size) {
         QImage grown(size, QImage::Format_ARGB32_Premultiplied);
         grown.fill(backColor_);
-        if (!persistent_.isNull()) {
-            QPainter p(&grown);
-            p.drawImage(0, 0, persistent_);
-        }
+        QPainter p(&grown);
+        p.drawImage(0, 0, persistent_);
+        p.end();
         persistent_ = grown;
     }
     widget()->update();
 }
 
-void PictureBox::resetImage() {
+QImage PictureBox::freshImage() const {
     QImage fresh(client_->size(), QImage::Format_ARGB32_Premultiplied);
     fresh.fill(backColor_);
     if (picture_ && !fresh.isNull()) {
         QPainter p(&fresh);
-        const QImage img = picture_->imageAt(picture_->naturalPixels());
-        p.drawImage(0, 0, img);
+        p.drawImage(0, 0, picture_->imageAt(picture_->naturalPixels()));
     }
-    persistent_ = fresh;
+    return fresh;
+}
+
+void PictureBox::resetImage() {
+    // With automatic redraw on, the background and the picture start the persistent image that
+    // drawing then fills; without it nothing is kept and the box paints them directly.
+    persistent_ = autoRedraw_ ? freshImage() : QImage();
     widget()->update();
 }
 
@@ -130,15 +137,17 @@ void PictureBox::setPicture(const PictureRef& picture) {
 }
 
 DeviceContext PictureBox::hDC() {
-    // Drawing may happen before the box was ever sized on screen; keep the image's size in step.
-    if (persistent_.size() != client_->size())
+    if (persistent_.isNull())
+        persistent_ = freshImage();
+    else if (persistent_.size() != client_->size())
         sizeChanged();
     widget()->update();
     return &persistent_;
 }
 
 PictureRef PictureBox::image() const {
-    return pictureFromImage(persistent_.convertToFormat(QImage::Format_ARGB32));
+    const QImage& img = persistent_.isNull() ? freshImage() : persistent_;
+    return pictureFromImage(img.convertToFormat(QImage::Format_ARGB32));
 }
 
 } // namespace platform

@@ -56,6 +56,7 @@ private:
     class Widget;
     void sizeChanged() override;
     void resetImage();
+    QImage freshImage() const;
     int borderPixels() const;
 
     QWidget* client_ = nullptr;

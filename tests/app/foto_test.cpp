@@ -95,7 +95,7 @@ TEST_F(FotoTest, SettingsOfTheDesign) {
     EXPECT_EQ(foto.Foto1(0).stretch(), platform::True);
     EXPECT_EQ(foto.Foto1(0).borderSingle(), platform::True);
     EXPECT_EQ(foto.Foto1(0).picture(), nullptr);
-    EXPECT_EQ(foto.Foto1(0).widget()->parentWidget(), foto.Picture1.clientWidget());
+    EXPECT_EQ(foto.Foto1(0).layer()->parentWidget(), foto.Picture1.clientWidget());
     EXPECT_EQ(foto.Label1(0).borderSingle(), platform::True);
     EXPECT_EQ(foto.Label1(0).alignment(), 2);
     EXPECT_TRUE(foto.Label1(0).caption().isEmpty());
@@ -166,16 +166,16 @@ TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
     foto.Foto1(1).setVisible(platform::True);
     foto.Label1.load(1);
     foto.Label1(1).setVisible(platform::True);
-    QWidget* targets[] = {foto.Foto1(1).widget(), foto.Label1(1).widget(), foto.TreeView1.widget()};
-    for (QWidget* target : targets) {
+    const auto moveOver = [](platform::WindowlessControl& c) {
         platform::setMousePointer(platform::pointer::SizeWE);
-        QWidget* receiver = target;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
-            receiver = area->viewport();
-        QTest::mouseMove(receiver, QPoint(5, 5));
-        EXPECT_EQ(platform::mousePointer(), platform::pointer::Default)
-            << target->objectName().toStdString();
-    }
+        QTest::mouseMove(c.layer(), c.pixelRect().center());
+        EXPECT_EQ(platform::mousePointer(), platform::pointer::Default) << c.name().toStdString();
+    };
+    moveOver(foto.Foto1(1));
+    moveOver(foto.Label1(1));
+    platform::setMousePointer(platform::pointer::SizeWE);
+    QTest::mouseMove(foto.TreeView1.treeWidget()->viewport(), QPoint(5, 5));
+    EXPECT_EQ(platform::mousePointer(), platform::pointer::Default) << "the tree";
 }
 
 // Esc ends the program at once, with exit code 0, when it is released: each row focuses another

@@ -35,8 +35,9 @@ QImage solid(int w, int h, QColor c) {
 }
 
 TEST(ControlArray, LoadCopiesTheTemplateAndMissingElementsFail) {
-    QWidget host;
-    auto element0 = std::make_unique<platform::Image>(QStringLiteral("Foto1"), &host);
+    QWidget window;
+    platform::PictureBox host(QStringLiteral("Picture1"), &window, platform::Border::None);
+    auto element0 = std::make_unique<platform::Image>(QStringLiteral("Foto1"), host);
     element0->move(0, 0, 1400, 1400);
     element0->setStretch(platform::True);
     element0->setBorderSingle(platform::True);
@@ -62,15 +63,18 @@ TEST(ControlArray, LoadCopiesTheTemplateAndMissingElementsFail) {
 }
 
 TEST(ControlArray, HandlersGetTheIndexAndAnElementMayGoInsideItsOwnEvent) {
-    QWidget host;
-    host.resize(200, 200);
-    auto element0 = std::make_unique<platform::Label>(QStringLiteral("Label1"), &host);
+    QWidget window;
+    window.resize(200, 200);
+    platform::PictureBox host(QStringLiteral("Picture1"), &window, platform::Border::None);
+    host.move(0, 0, 3000, 3000);
+    host.setVisible(platform::True);
+    auto element0 = std::make_unique<platform::Label>(QStringLiteral("Label1"), host);
     element0->move(0, 0, 1500, 300);
     platform::ControlArray<platform::Label> array(std::move(element0));
     array.load(3);
     array(3).setVisible(platform::True);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     int seen = -1;
     array.onMouseUp = [&](std::int32_t k, const platform::MouseArgs& a) {
@@ -78,7 +82,7 @@ TEST(ControlArray, HandlersGetTheIndexAndAnElementMayGoInsideItsOwnEvent) {
         EXPECT_EQ(a.button, platform::mouse::Left);
         array.unload(k); // the handler removes the element it came from
     };
-    QTest::mouseClick(array(3).widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(array(3).layer(), Qt::LeftButton, {}, array(3).pixelRect().center());
     EXPECT_EQ(seen, 3);
     EXPECT_FALSE(array.exists(3));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -143,8 +147,9 @@ TEST(PictureBox, AutoSizeTakesThePictureSizeAndTheBorderShrinksTheInnerArea) {
 }
 
 TEST(Image, NaturalSizeWithoutStretchAndKeptSizeWithIt) {
-    QWidget host;
-    platform::Image image(QStringLiteral("Image1"), &host);
+    QWidget window;
+    platform::PictureBox host(QStringLiteral("Picture1"), &window, platform::Border::None);
+    platform::Image image(QStringLiteral("Image1"), host);
     image.move(0, 0, 1400, 1400);
     image.setPicture(platform::pictureFromImage(solid(64, 32, Qt::red)));
     EXPECT_EQ(image.width(), 64 * 15) << "stretch off: the control takes the natural size";

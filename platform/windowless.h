@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/control.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <list>
+
+class QPainter;
+
+namespace platform {
+
+class WindowlessLayer;
+
+/// A control without a window of its own (an image, a label): its container draws it and hands
+/// it its mouse events. A container with thousands of them stays as cheap to repaint as one with
+/// a few, since none is a widget for the toolkit to walk.
+class WindowlessControl : public Control {
+public:
+    ~WindowlessControl() override;
+
+    /// The container's layer that draws the control, and the control's place in it, in pixels.
+    WindowlessLayer* layer() const { return layer_; }
+    Container& host() const { return *host_; }
+    QRect pixelRect() const;
+
+protected:
+    WindowlessControl(const QString& name, Container& host);
+
+    /// Draws the control into its rectangle.
+    virtual void paint(QPainter& painter, const QRect& rect) const = 0;
+    /// Asks for the control to be drawn again.
+    void repaint() const;
+
+    void applyGeometry() override;
+    void visibilityChanged() override;
+
+private:
+    friend class WindowlessLayer;
+
+    Container* host_;
+    QPointer<WindowlessLayer> layer_;
+    std::list<WindowlessControl*>::iterator place_; ///< in the layer's list, for quick removal
+    QRect shownAt_; ///< where it was last drawn, to clear that place when it moves
+};
+
+/// The bottom-most child of a container's client area: draws the container's windowless
+/// controls, later ones over earlier ones, and passes them their mouse events (after a press, the
+/// pressed control gets the moves and the release, wherever the mouse goes). Events over no
+/// control go on to the container itself.
+class WindowlessLayer final : public QWidget {
+public:
+    explicit WindowlessLayer(QWidget* client);
+
+    void add(WindowlessControl* c);
+    void remove(WindowlessControl* c);
+    void invalidate(const QRect& rect);
+    /// The topmost visible control at a point of the layer; nullptr when none.
+    WindowlessControl* controlAt(const QPoint& p) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    MouseArgs argsFor(const WindowlessControl& c, const QMouseEvent& e, bool forMove) const;
+    void forward(QMouseEvent* e);
+
+    std::list<WindowlessControl*> controls_; ///< from the bottom up
+    WindowlessControl* pressed_ = nullptr;
+    QRect dirty_; ///< what waits to be drawn again, as one rectangle: cheap however many change
+};
+
+/// The layer of a container, made on first use.
+WindowlessLayer& windowlessLayerOf(Container& host);
+
+} // namespace platform
