@@ -164,6 +164,12 @@ std::optional<Region> readRegion(ByteReader& r, std::size_t at, std::size_t size
     return region;
 }
 
+// Bitmap records (and comments, which draw nothing) keep a held blit waiting for its pair.
+bool isBlit(std::uint32_t type) {
+    return type == BitBlt || type == StretchBlt || type == StretchDiBits ||
+           type == SetDiBitsToDevice || type == GdiComment;
+}
+
 class EmfPlayer {
 public:
     EmfPlayer(ByteReader bytes, GdiDevice& device)
@@ -182,6 +188,8 @@ public:
             if (type == Eof)
                 break;
             ByteReader record = bytes_.sub(at, size);
+            if (!isBlit(type))
+                dev_.flushBlits();
             dispatch(record, type);
             at += size;
         }
@@ -854,6 +862,7 @@ std::optional<EmfHeader> readEmfHeader(ByteReader r) {
 void playEmf(ByteReader bytes, const EmfHeader& header, GdiDevice& device) {
     device.setTableSize(header.handles);
     EmfPlayer(bytes, device).play();
+    device.flushBlits();
 }
 
 } // namespace platform::metafile

@@ -54,7 +54,50 @@ void GdiDevice::drawImageMapped(const QRectF& dest, const QImage& image, const Q
     painter_->drawImage(src, image, src);
 }
 
+namespace {
+constexpr std::uint32_t SrcPaint = 0x00EE0086;
+constexpr std::uint32_t SrcAnd = 0x008800C6;
+} // namespace
+
+void GdiDevice::flushBlits() {
+    if (held_) {
+        const HeldBlit held = std::move(*held_);
+        held_.reset();
+        blitNow(held.dest, held.source, SrcPaint);
+    }
+}
+
 void GdiDevice::blit(const QRectF& dest, const BlitSource& source, std::uint32_t rop) {
+    if (held_ && rop == SrcAnd && held_->dest == dest && !source.image.isNull() &&
+        held_->source.rect.size() == source.rect.size()) {
+        // The pair: colours from this bitmap, opacity from the held one (black where the
+        // picture is transparent).
+        const HeldBlit held = std::move(*held_);
+        held_.reset();
+        const QImage mask = held.source.image.copy(held.source.rect.toAlignedRect());
+        QImage image =
+            source.image.copy(source.rect.toAlignedRect()).convertToFormat(QImage::Format_ARGB32);
+        if (!mask.isNull() && mask.size() == image.size()) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] = (line[x] & 0xffffff) | (std::uint32_t(qGray(m[x])) << 24);
+            }
+            drawImageMapped(dest, image, QRectF(image.rect()));
+            return;
+        }
+        blitNow(held.dest, held.source, SrcPaint);
+    }
+    flushBlits();
+    if (rop == SrcPaint && !source.image.isNull()) {
+        held_ = HeldBlit{dest, source};
+        return;
+    }
+    blitNow(dest, source, rop);
+}
+
+void GdiDevice::blitNow(const QRectF& dest, const BlitSource& source, std::uint32_t rop) {
     const int op = int((rop >> 16) & 0xff);
     const QPainterPath destPath = toDevice_.map(rectPath(dest.normalized()));
     auto fill = [&](const QBrush& brush, QPainter::CompositionMode mode) {

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -147,7 +148,14 @@ public:
     void paintRegion(const Region& r);
 
     /// A bitmap operation: dest in logical units, rop the ternary raster operation.
+    ///
+    /// Writers draw a bitmap with transparency as two blits to one place: its opacity ORed in
+    /// (black where the picture is transparent, grey where it is partly), then its colours ANDed
+    /// (white where it is transparent). Played literally, a partly transparent part comes out
+    /// solid; the device holds the first blit back and, when the second follows, draws the pair
+    /// as one bitmap with that opacity. Players call flushBlits() before every other record.
     void blit(const QRectF& dest, const BlitSource& source, std::uint32_t rop);
+    void flushBlits();
     /// Blends a bitmap whose pixels carry alpha (already premultiplied or not), at a constant
     /// opacity.
     void alphaBlend(const QRectF& dest, const BlitSource& source, double opacity);
@@ -173,6 +181,7 @@ private:
     QPainterPath arcPath(ArcKind kind, const QRectF& box, QPointF start, QPointF end) const;
     bool setRasterOp(int rop2);
     void drawImageMapped(const QRectF& dest, const QImage& image, const QRectF& src);
+    void blitNow(const QRectF& dest, const BlitSource& source, std::uint32_t rop);
     double deviceScale() const;
     double targetScale() const;
 
@@ -192,6 +201,11 @@ private:
     QPainterPath path_; ///< device units
     QRectF measured_;
     bool readDestination_ = false;
+    struct HeldBlit {
+        QRectF dest;
+        BlitSource source;
+    };
+    std::optional<HeldBlit> held_;
 };
 
 } // namespace platform::metafile

@@ -73,7 +73,15 @@ enum Function : std::uint16_t {
     DibStretchBlt = 0x0B41,
     SetDibToDev = 0x0D33,
     StretchDib = 0x0F43,
+    Escape = 0x0626,
 };
+
+// Bitmap records (and escapes, which draw nothing) keep a held blit waiting for its pair.
+bool isBlit(std::uint16_t function) {
+    return function == BitBlt || function == DibBitBlt || function == StretchBlt ||
+           function == DibStretchBlt || function == StretchDib || function == SetDibToDev ||
+           function == Escape;
+}
 
 bool isDrawing(std::uint16_t function) {
     switch (function) {
@@ -198,6 +206,8 @@ public:
             if (words < 3 || words > (bytes_.size() - at) / 2)
                 break;
             ByteReader record = bytes_.sub(at, std::size_t(words * 2));
+            if (!isBlit(function))
+                dev_.flushBlits();
             dispatch(record, function);
             at += std::size_t(words * 2);
         }
@@ -659,6 +669,7 @@ void playWmf(ByteReader bytes, const WmfHeader& header, const QRectF& frame, Gdi
     device.setViewportOrg(frame.topLeft());
     device.setViewportExt(QPointF(frame.width(), frame.height()));
     WmfPlayer(bytes, device).play(header.recordsStart);
+    device.flushBlits();
 }
 
 } // namespace platform::metafile

@@ -387,6 +387,18 @@ const RecordCase recordCases[] = {
          return e.stretchDiBits(QRect(0, 0, 100, 100), twoByTwo(), 0x008800C6).build();
      },
      {pixel(20, 20, Red), pixel(80, 20, Black), pixel(80, 80, Red)}},
+    {"EmfOpacityAndColourBlitsMakeOneTransparentBitmap",
+     [] {
+         QImage opacity(2, 2, QImage::Format_RGB32);
+         opacity.fill(qRgb(128, 128, 128));
+         opacity.setPixel(1, 0, qRgb(0, 0, 0)); // transparent there
+         QImage colour(2, 2, QImage::Format_RGB32);
+         colour.fill(Red);
+         EmfBuilder e;
+         e.stretchDiBits(QRect(0, 0, 100, 100), opacity, 0x00EE0086);
+         return e.stretchDiBits(QRect(0, 0, 100, 100), colour, 0x008800C6).build();
+     },
+     {pixel(20, 80, 0x80ff0000), pixel(85, 15, None)}},
     {"EmfTextWide",
      [] {
          EmfBuilder e;
