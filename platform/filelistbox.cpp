@@ -183,6 +183,13 @@ void FileListBox::setPath(const QString& windowsPath) {
     applyPattern();
 }
 
+void FileListBox::clear() {
+    path_.clear();
+    fileName_.clear();
+    files_.clear();
+    applyPattern();
+}
+
 void FileListBox::setFileName(const QString& text) {
     if (text.isEmpty()) {
         fileName_.clear();

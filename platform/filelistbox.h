@@ -55,6 +55,10 @@ public:
     /// (76 path not found, 70 permission denied, ...) and leaves the old path and entries.
     void setPath(const QString& windowsPath);
 
+    /// Lists no folder at all: no path, no entries (a folder that could not be read is not
+    /// shown as the one before it).
+    void clear();
+
     const QString& fileName() const { return fileName_; }
     /// A folder's path (absolute, or a subfolder of the path) sets the path and reads it again,
     /// also when it is the path already; a text with wildcards sets the pattern, after the path

@@ -60,12 +60,13 @@ void MostraCartella(QString path) {
     bool listed = step([&] { f.File1.setPath(path); });
     if (listed)
         listed = step([&] { f.File1.setFileName(f.File1.path()); });
+    if (!listed)
+        f.File1.clear();
     // 7.
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
     // 8.
-    const std::int32_t count =
-        listed ? platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0) : 0;
+    const std::int32_t count = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
     QStringList files;
     QStringList names;
     files.reserve(count);

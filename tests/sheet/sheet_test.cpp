@@ -202,6 +202,10 @@ TEST_F(SheetTest, AFolderThatCannotBeListedShowsAnEmptySheet) {
     MostraCartella(folder(QStringLiteral("f"), 4));
     MostraCartella(QStringLiteral("C:\\non esiste"));
     EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(foto->File1.listCount(), 0) << "the file list does not keep the folder before";
+    // A layout afterwards finds no entries, so no empty rows and no bar.
+    foto->Disponi(3000);
+    EXPECT_EQ(foto->VScroll1.visible(), platform::False);
 }
 
 TEST_F(SheetTest, ScrollRangeMeetsTheViewportsBottomAndIsNegativeForAShortSheet) {
