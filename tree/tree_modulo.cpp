@@ -171,6 +171,8 @@ QString PercorsoDaNodo(QString& text) {
         ++start;
     while (end > start && text.at(end - 1) == QLatin1Char(' '))
         --end;
+    // A host folder's name may end in blanks: the folder names keep them (see 4).
+    const QString untrimmed = text.mid(start);
     text = text.mid(start, end - start);
     if (text.size() > MaxPosition)
         throw platform::Error(platform::err::Overflow);
@@ -183,8 +185,10 @@ QString PercorsoDaNodo(QString& text) {
         throw platform::Error(InvalidProcedureCall,
                               QStringLiteral("Invalid procedure call or argument"));
     QString result = text.mid(colon - 1, 2);
-    // 4. The folder names behind the drive node's text, which holds no "\".
-    const QString rest = text.mid(colon);
+    // 4. The folder names behind the drive node's text, which holds no "\". They are taken
+    // from the text before its trailing blanks went: those can only be part of the last
+    // folder's name (a drive root is the letter and colon alone, whatever follows them).
+    const QString rest = untrimmed.mid(colon);
     const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
     if (backslash >= 0)
         result += rest.mid(backslash);

@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Desktop\\Computer\\A:", "A:\\"},
                       PathCase{"Desktop\\Computer\\A:\\Lavori", "A:\\Lavori"},
                       PathCase{"Desktop\\Computer\\D: ", "D:\\"},
-                      PathCase{"  Desktop\\Computer\\D: \\Dati  ", "D:\\Dati"},
+                      PathCase{"  Desktop\\Computer\\D: \\Dati", "D:\\Dati"},
+                      // A host folder's name that ends in blanks keeps them.
+                      PathCase{"Desktop\\Computer\\C: SISTEMA\\Foto  ", "C:\\Foto  "},
                       PathCase{"Desktop\\Computer", ""}, PathCase{"Desktop", ""}));
 
 TEST(FolderPathFailures, AColonFirstOrMoreThan32767CharactersFail) {
@@ -288,8 +290,8 @@ TEST_F(Browsing, ASecondClickDuringTheFirstFillEndsWithTheSecondFolder) {
     EXPECT_EQ(node(12).selected(), platform::True);
 }
 
-// Host names are bytes: one that is not UTF-8, one holding '\' and one holding ':' each hold a
-// picture; a link back to the drive's root loops.
+// Host names are bytes: one that is not UTF-8, one holding '\', one holding ':' and one ending
+// in a blank each hold a picture; a link back to the drive's root loops.
 TEST_F(TreeFixture, FoldersWithOddHostNamesAreListedAndOpen) {
     fixture.mkdir(QStringLiteral("c"));
     const QByteArray c = fixture.hostPath() + "/c/";
@@ -301,8 +303,8 @@ TEST_F(TreeFixture, FoldersWithOddHostNamesAreListedAndOpen) {
             ::rmdir(folder.constData());
         }
     } removeLater{c + "caf\xe9"};
-    for (const QByteArray& name :
-         {QByteArray("caf\xe9"), QByteArray("a\\b"), QByteArray("ore 10:30")}) {
+    for (const QByteArray& name : {QByteArray("caf\xe9"), QByteArray("a\\b"),
+                                   QByteArray("ore 10:30"), QByteArray("spazio ")}) {
         ASSERT_EQ(::mkdir((c + name).constData(), 0755), 0);
         pictures(QStringLiteral("made"), 1);
         ASSERT_EQ(::rename((fixture.hostPath() + "/made/p1.bmp").constData(),
@@ -313,9 +315,9 @@ TEST_F(TreeFixture, FoldersWithOddHostNamesAreListedAndOpen) {
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("C=c")));
 
     const platform::Node drive = node(3);
-    ASSERT_EQ(drive.children(), 4);
+    ASSERT_EQ(drive.children(), 5);
     drive.setExpanded(platform::True);
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 5; ++i) {
         const platform::Node folder = drive.child(i);
         SCOPED_TRACE(folder.key().toStdString());
         click(folder);
