@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "platform/runtime.h"
 #include "sheet/sheet.h"
+#include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
 
@@ -14,16 +15,6 @@
 namespace {
 
 using vistolo::Foto;
-
-QByteArray bmp() {
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "BMP");
-    return bytes;
-}
 
 class LayoutTest : public ::testing::Test {
 protected:
@@ -45,7 +36,8 @@ protected:
         const QString name = QStringLiteral("f%1").arg(n);
         drive.mkdir(name);
         for (int i = 0; i < n; ++i)
-            drive.write(name + QStringLiteral("/p%1.bmp").arg(i, 3, 10, QLatin1Char('0')), bmp());
+            drive.write(name + QStringLiteral("/p%1.bmp").arg(i, 3, 10, QLatin1Char('0')),
+                        testing_support::bmpBytes(Qt::darkCyan, QSize(8, 8)));
         vistolo::MostraCartella(QStringLiteral("C:\\") + name);
     }
 

@@ -7,6 +7,7 @@
 #include "platform/picture.h"
 #include "platform/picturebox.h"
 #include "platform/vscrollbar.h"
+#include "support/error_of.h"
 #include "support/printers.h"
 
 #include <QPainter>
@@ -18,15 +19,6 @@
 namespace {
 
 using platform::Error;
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QImage solid(int w, int h, QColor c) {
     QImage img(w, h, QImage::Format_ARGB32);

@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "platform/runtime.h"
 #include "sheet/sheet.h"
+#include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 using vistolo::Foto;
 using vistolo::MostraCartella;
-
-QByteArray bmp(QColor colour) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "BMP");
-    return bytes;
-}
 
 // A window on a fixture drive C:, with folders of pictures made by each test.
 class SheetTest : public ::testing::Test {
@@ -42,7 +33,7 @@ protected:
         drive.mkdir(name);
         for (int i = 1; i <= n; ++i)
             drive.write(name + QStringLiteral("/p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
-                        bmp(QColor::fromHsv((i * 40) % 360, 200, 200)));
+                        testing_support::bmpBytes(QColor::fromHsv((i * 40) % 360, 200, 200)));
         for (const QString& e : extra)
             drive.write(name + QLatin1Char('/') + e, QByteArray("not a picture at all"));
         return QStringLiteral("C:\\") + name;

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include "support/error_of.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -22,15 +24,6 @@ QStringList entries(const FileListBox& box) {
     for (std::int32_t i = 0; i < box.listCount(); ++i)
         out << box.list(i);
     return out;
-}
-
-template <typename F> int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // A fixture drive C: over a temporary folder; the box starts on C:\.

@@ -15,21 +15,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/error_of.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
 using namespace picture_fixtures;
 
 namespace {
-
-template <typename F> int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QByteArray hostOf(const QString& path) {
     return QFile::encodeName(path);

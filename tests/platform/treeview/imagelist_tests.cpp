@@ -2,7 +2,7 @@
 #include "platform/collectionerror.h"
 #include "platform/imagelist.h"
 
-#include "error_of.h"
+#include "support/error_of.h"
 
 #include <QColor>
 #include <QImage>

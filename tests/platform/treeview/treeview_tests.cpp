@@ -4,7 +4,7 @@
 #include "platform/imagelist.h"
 #include "platform/treeview.h"
 
-#include "error_of.h"
+#include "support/error_of.h"
 
 #include <QApplication>
 #include <QMouseEvent>
