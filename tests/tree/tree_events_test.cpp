@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "support/error_of.h"
 #include "tree/tree_modulo.h"
 #include "tree_fixture.h"
 
@@ -48,14 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FolderPathFailures, AColonFirstOrMoreThan32767CharactersFail) {
     PercorsoCorrente = QStringLiteral("Z:\\Prima");
-    const auto failure = [](QString text) {
-        try {
-            PercorsoDaNodo(text);
-        } catch (const platform::Error& e) {
-            return e.number();
-        }
-        return 0;
-    };
+    const auto failure = [](QString text) { return errorOf([&] { PercorsoDaNodo(text); }); };
     EXPECT_EQ(failure(QStringLiteral(":\\Foto")), 5) << "no drive letter before the colon";
     EXPECT_EQ(failure(QStringLiteral("  :\\Foto")), 5) << "first after trimming";
     const QString head = QStringLiteral("Desktop\\Computer\\C: \\");

@@ -6,11 +6,11 @@
 #include "app/globals.h"
 #include "platform/dialogs.h"
 #include "platform/treewidget.h"
+#include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
 
 #include <QDir>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,12 +68,10 @@ protected:
     /// Puts n small pictures into a folder of the fixture.
     void pictures(const QString& folder, int n) const {
         fixture.mkdir(folder);
-        for (int i = 1; i <= n; ++i) {
-            QImage img(8, 6, QImage::Format_RGB32);
-            img.fill(QColor::fromHsv(i * 50 % 360, 200, 220));
-            ASSERT_TRUE(
-                img.save(fixture.path() + QStringLiteral("/%1/p%2.bmp").arg(folder).arg(i)));
-        }
+        for (int i = 1; i <= n; ++i)
+            fixture.write(
+                QStringLiteral("%1/p%2.bmp").arg(folder).arg(i),
+                testing_support::bmpBytes(QColor::fromHsv(i * 50 % 360, 200, 220), QSize(8, 6)));
     }
     void remove(const QString& folder) const {
         ASSERT_TRUE(QDir(fixture.path() + QLatin1Char('/') + folder).removeRecursively());

@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/shellicons.h"
+#include "support/error_of.h"
 #include "tree/tree_modulo.h"
 #include "tree_fixture.h"
 
@@ -92,13 +93,7 @@ TEST_F(FreshStart, LoadingAFolderAgainAddsOnlyWhatIsMissing) {
 TEST_F(FreshStart, CreaAlberoOnABuiltTreeAppendsOneImageAndFailsOnDesktop) {
     const int before = nodes();
     const int images = foto->ImageList1.count();
-    int failure = 0;
-    try {
-        CreaAlbero();
-    } catch (const platform::Error& e) {
-        failure = e.number();
-    }
-    EXPECT_EQ(failure, platform::err::KeyNotUnique);
+    EXPECT_EQ(errorOf([] { CreaAlbero(); }), platform::err::KeyNotUnique);
     EXPECT_EQ(nodes(), before);
     EXPECT_EQ(foto->ImageList1.count(), images + 1);
     EXPECT_EQ(vistolo::IndiceIcona, images + 1);
