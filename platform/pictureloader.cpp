@@ -1,5 +1,7 @@
 #include "platform/pictureloader.h"
 
+#include "platform/exifthumbnail.h"
+
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
@@ -131,6 +133,13 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
 
     const QSize display =
         fitWithin(source.natural, displayBox.isEmpty() ? DefaultDisplayBox : displayBox);
+    // A camera's embedded thumbnail, where it is big enough, spares the decode of the photo.
+    if (header.format == PictureFormat::Jpeg) {
+        const QImage thumbnail =
+            exifThumbnail(file, source.natural, display, reader.transformation());
+        if (!thumbnail.isNull())
+            return std::make_shared<RasterPicture>(std::move(source), thumbnail);
+    }
     const QImage image = readAtSize(reader, display, source.transposed);
     if (image.size() != display)
         throw Error(err::InvalidPicture);

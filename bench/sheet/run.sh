@@ -59,3 +59,8 @@ printf 'fill / limit: %.2f (target at most 1.2)\n' "$(echo "$fill / $limit" | bc
 printf 'fill / decodes on all cores: %.2f\n' "$(echo "$fill / $djpeg_parallel" | bc -l)"
 printf 'vipsthumbnail / fill: %.1f (target at least 2.5)\n' "$(echo "$vips / $fill" | bc -l)"
 printf 'peak resident memory: %s MB (target under 400)\n' "$rss"
+
+# The same photos as a camera stores them, with an embedded 160 x 120 EXIF thumbnail.
+"$bench" --make "$photos-exif" "$count" --exif
+echo "with EXIF thumbnails ($photos-exif):"
+"$bench" --fill "$photos-exif" 5 2>/dev/null | sed 's/$/  (target under 1 s)/;2s/  (target under 1 s)//' 
