@@ -63,9 +63,28 @@ def pad_to(a, shape):
     return out
 
 
-def ssim(a, b):
+def ssim_at(a, b):
     shape = (max(a.shape[0], b.shape[0], 7), max(a.shape[1], b.shape[1], 7))
     return structural_similarity(pad_to(a, shape), pad_to(b, shape), data_range=255)
+
+
+def shifted(a, dx, dy):
+    """a moved by dx, dy pixels, white coming in at the edges."""
+    out = np.full(a.shape, 255, dtype=np.uint8)
+    h, w = a.shape
+    out[max(0, dy):h + min(0, dy), max(0, dx):w + min(0, dx)] = \
+        a[max(0, -dy):h + min(0, -dy), max(0, -dx):w + min(0, -dx)]
+    return out
+
+
+SHIFT = 2  # renderers round the frame to pixels differently: up to this many pixels are forgiven
+
+
+def ssim(a, b):
+    if a.size > 250000:
+        return ssim_at(a, b)
+    return max(ssim_at(shifted(a, dx, dy), b)
+               for dx in range(-SHIFT, SHIFT + 1) for dy in range(-SHIFT, SHIFT + 1))
 
 
 def compare(tool, src, lo_png, work):
