@@ -52,7 +52,7 @@ public:
         if (it == elements_.end())
             throw Error(err::ElementDoesNotExist);
         if (k == 0)
-            throw Error(362, QStringLiteral("Can't unload controls created at design time"));
+            throw Error(err::CannotUnloadDesignControl);
         // Taken out first: whatever runs while the control goes cannot reach it any more.
         std::unique_ptr<T> gone = std::move(it->second);
         elements_.erase(it);

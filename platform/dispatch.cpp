@@ -15,11 +15,11 @@ void dispatch(const std::function<void()>& handler) noexcept {
     } catch (const Error& e) {
         dialogs().errorBox(e);
     } catch (const std::bad_alloc&) {
-        dialogs().errorBox(Error(7, QStringLiteral("Out of memory")));
+        dialogs().errorBox(Error(err::OutOfMemory));
     } catch (const std::exception& e) {
-        dialogs().errorBox(Error(51, QString::fromLocal8Bit(e.what())));
+        dialogs().errorBox(Error(err::InternalError, QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        dialogs().errorBox(Error(51, QStringLiteral("Internal error")));
+        dialogs().errorBox(Error(err::InternalError));
     }
     endProgram(1);
 }

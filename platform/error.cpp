@@ -17,6 +17,24 @@ Error::Error(int number, QString description)
 
 QString Error::describe(int number) {
     switch (number) {
+    case err::InvalidProcedureCall:
+        return QStringLiteral("Invalid procedure call or argument");
+    case err::OutOfMemory:
+        return QStringLiteral("Out of memory");
+    case err::InternalError:
+        return QStringLiteral("Internal error");
+    case err::DiskNotReady:
+        return QStringLiteral("Disk not ready");
+    case err::ObjectNotSet:
+        return QStringLiteral("Object variable or With block variable not set");
+    case err::CannotUnloadDesignControl:
+        return QStringLiteral("Can't unload controls created at design time");
+    case err::InvalidPropertyArrayIndex:
+        return QStringLiteral("Invalid property array index");
+    case err::CannotSizeMinimized:
+        return QStringLiteral("A form can't be moved or sized while minimized or maximized");
+    case err::IndexOutOfBounds:
+        return QStringLiteral("Index out of bounds");
     case err::Overflow:
         return QStringLiteral("Overflow");
     case err::SubscriptOutOfRange:

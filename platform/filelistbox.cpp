@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr int InvalidPropertyArrayIndex = 381;
-
 // The classic wildcard walk: on a mismatch after a '*', the star takes one more character. Both
 // texts are case-folded already.
 bool globMatches(QStringView pattern, QStringView name) {
@@ -251,7 +249,7 @@ std::int32_t FileListBox::listCount() const {
 
 QString FileListBox::list(std::int32_t i) const {
     if (i < 0)
-        throw Error(InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
+        throw Error(err::InvalidPropertyArrayIndex);
     if (i >= listed_.size())
         return QString();
     return listed_.at(i);

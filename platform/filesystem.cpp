@@ -26,7 +26,7 @@ bool rootReadable(const QByteArray& root) {
 }
 
 Error diskNotReady() {
-    return Error(fserr::DiskNotReady, QStringLiteral("Disk not ready"));
+    return Error(err::DiskNotReady);
 }
 
 // The path in its one form: the letter in upper case, ":\", the components joined by "\".
@@ -85,7 +85,7 @@ QList<DriveInfo> FileSystem::Drives() const {
 
 Folder FileSystem::GetFolder(const QString& windowsPath) const {
     if (windowsPath.isEmpty())
-        throw Error(fserr::InvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+        throw Error(err::InvalidProcedureCall);
     // Only absolute paths name a folder: "C:Foto" would be relative to a current folder.
     if (windowsPath.size() > 2 && !isSeparator(windowsPath.at(2)))
         throw Error(err::PathNotFound);

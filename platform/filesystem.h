@@ -10,12 +10,6 @@
 // drive table. Every object is a small value; nothing is read before a member asks for it.
 namespace platform {
 
-// Numbers of the service's own failures, beside those of platform/error.h.
-namespace fserr {
-constexpr int InvalidArgument = 5; ///< "Invalid procedure call or argument": the empty path
-constexpr int DiskNotReady = 71;   ///< "Disk not ready": a drive whose root cannot be read
-} // namespace fserr
-
 /// One drive of the service's collection.
 class DriveInfo {
 public:

@@ -199,8 +199,7 @@ QSize frameExtra(const QWidget* w) {
 
 void refuseWhenNotNormal(const QWidget* w) {
     if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        throw Error(384, QStringLiteral("A form can't be moved or sized while minimized or "
-                                        "maximized"));
+        throw Error(err::CannotSizeMinimized);
 }
 
 } // namespace

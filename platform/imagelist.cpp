@@ -1,6 +1,6 @@
 #include "platform/imagelist.h"
 
-#include "platform/collectionerror.h"
+#include "platform/error.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ ImageList::ImageList(QObject* parent)
 
 const ImageList::Entry& ImageList::entry(int index) const {
     if (index < 1 || index > count())
-        throw collection::indexOutOfBounds();
+        throw Error(err::IndexOutOfBounds);
     return entries_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -31,7 +31,7 @@ QPixmap ImageList::pixmap(int index) const {
 
 int ImageList::add(int index, const QString& key, const PictureRef& picture) {
     if (index < 1 || index > count() + 1)
-        throw collection::indexOutOfBounds();
+        throw Error(err::IndexOutOfBounds);
     if (!key.isEmpty() &&
         std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; }))
         throw Error(err::KeyNotUnique);

@@ -1,7 +1,7 @@
 #include "platform/treeview.h"
 
-#include "platform/collectionerror.h"
 #include "platform/dispatch.h"
+#include "platform/error.h"
 #include "platform/imagelist.h"
 
 #include <QFont>
@@ -22,7 +22,7 @@ bool Node::isNull() const {
 NodeItem& Node::item() const {
     NodeItem* node = tree_ ? tree_->item(index_) : nullptr;
     if (!node)
-        throw collection::objectNotSet();
+        throw Error(err::ObjectNotSet);
     return *node;
 }
 
@@ -97,7 +97,7 @@ int Node::children() const {
 Node Node::child(int position) const {
     const NodeItem& node = item();
     if (position < 1 || position > node.childCount())
-        throw collection::indexOutOfBounds();
+        throw Error(err::IndexOutOfBounds);
     return Node(tree_, static_cast<const NodeItem*>(node.child(position - 1))->index());
 }
 
@@ -113,7 +113,7 @@ TreeWidget* TreeView::treeWidget() const {
 TreeWidget& TreeView::tree() const {
     TreeWidget* w = treeWidget();
     if (!w)
-        throw collection::objectNotSet();
+        throw Error(err::ObjectNotSet);
     return *w;
 }
 
@@ -158,7 +158,7 @@ int TreeView::nodeCount() const {
 Node TreeView::node(int index) const {
     TreeWidget& t = tree();
     if (!t.item(index))
-        throw collection::indexOutOfBounds();
+        throw Error(err::IndexOutOfBounds);
     return Node(&t, index);
 }
 

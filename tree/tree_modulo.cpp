@@ -31,7 +31,6 @@ bool isDriveA(const QString& letter) {
 // Character positions are counted in 16 bits.
 constexpr qsizetype MaxPosition = 32767;
 // The toolkit's "Invalid procedure call or argument": a text taken from position 0.
-constexpr int InvalidProcedureCall = 5;
 
 } // namespace
 
@@ -182,8 +181,7 @@ QString PercorsoDaNodo(QString& text) {
         return QString();
     // 3. The drive letter and the colon; a colon at the very start has no letter before it.
     if (colon == 0)
-        throw platform::Error(InvalidProcedureCall,
-                              QStringLiteral("Invalid procedure call or argument"));
+        throw platform::Error(platform::err::InvalidProcedureCall);
     QString result = text.mid(colon - 1, 2);
     // 4. The folder names behind the drive node's text, which holds no "\". They are taken
     // from the text before its trailing blanks went: those can only be part of the last

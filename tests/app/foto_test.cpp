@@ -180,7 +180,12 @@ TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
 
 // Esc ends the program at once, with exit code 0, when it is released: each row focuses another
 // control of the window first.
-class FotoEsc : public FotoTest, public ::testing::WithParamInterface<const char*> {};
+// The program ends inside the test's child process, before any destructor runs: the rows use a
+// drive table without a fixture folder, which would be left behind.
+class FotoEsc : public ::testing::TestWithParam<const char*> {
+protected:
+    testing_support::DriveTableOverride table{QStringLiteral("C=/nonexistent-vistolo-drive")};
+};
 
 TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
     const QString focus = QString::fromLatin1(GetParam());

@@ -4,11 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <ftw.h>
+
 namespace testing_support {
 
 TempFolder::TempFolder()
     : dir_(QDir::tempPath() + QStringLiteral("/vistolo-test-XXXXXX")) {
     EXPECT_TRUE(dir_.isValid());
+}
+
+TempFolder::~TempFolder() {
+    ::nftw(
+        hostPath().constData(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 QString TempFolder::write(const QString& relative, const QByteArray& bytes) const {

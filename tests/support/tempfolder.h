@@ -12,6 +12,11 @@ namespace testing_support {
 class TempFolder {
 public:
     TempFolder();
+    /// Removes everything below by the names' bytes, also names that are not valid UTF-8
+    /// (which Qt's own removal cannot see).
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     /// The host path of the folder, without trailing '/'.
     QString path() const { return dir_.path(); }
     QByteArray hostPath() const { return dir_.path().toUtf8(); }

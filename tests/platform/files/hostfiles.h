@@ -48,20 +48,7 @@ inline void symlinkHost(const QByteArray& target, const QByteArray& link) {
     ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.constData();
 }
 
-/// A temporary folder removed by its host bytes: Qt's removal walks the folder with its own
-/// listing, which does not see names that are not valid UTF-8, and would leave them behind.
-class HostTempFolder : public testing_support::TempFolder {
-public:
-    HostTempFolder() = default;
-    HostTempFolder(const HostTempFolder&) = delete;
-    HostTempFolder& operator=(const HostTempFolder&) = delete;
-    ~HostTempFolder() {
-        ::nftw(
-            hostPath().constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-};
+using HostTempFolder = testing_support::TempFolder;
 
 /// Changes the working folder for the life of the object.
 class WorkingFolder {

@@ -1,4 +1,3 @@
-#include "rawnames.h"
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -76,7 +75,7 @@ TEST_F(FileSystemTest, DrivesInTableOrderWithLettersAndVolumeNames) {
                     (void)list[i].VolumeName();
                     ADD_FAILURE() << "the volume name of a drive that is not ready was read";
                 } catch (const Error& e) {
-                    EXPECT_EQ(e.number(), platform::fserr::DiskNotReady);
+                    EXPECT_EQ(e.number(), platform::err::DiskNotReady);
                 }
             } else {
                 EXPECT_TRUE(list[i].IsReady());
@@ -130,9 +129,9 @@ TEST_F(FileSystemTest, NotFoundIs76AndOtherFailuresHaveOtherNumbers) {
         {"Computer", 76},
         {"Q:\\", 76},     // no such drive
         {"C:\\loop", 76}, // a link that loops
-        {"E:\\", platform::fserr::DiskNotReady},
-        {"E:\\Foto", platform::fserr::DiskNotReady},
-        {"", platform::fserr::InvalidArgument}, // what "Computer" passes: no box
+        {"E:\\", platform::err::DiskNotReady},
+        {"E:\\Foto", platform::err::DiskNotReady},
+        {"", platform::err::InvalidProcedureCall}, // what "Computer" passes: no box
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -145,9 +144,8 @@ TEST_F(FileSystemTest, SubFoldersInListingOrderWithTheirPaths) {
         tmp.mkdir(QStringLiteral("d/") + QString::fromUtf8(name));
     tmp.write(QStringLiteral("d/a.jpg"), "");
     // A name that is not UTF-8 and one holding a backslash are listed and open.
-    shell_tests::RawNames raw;
     for (const char* name : {"\xE9t\xE9", "x\\y"})
-        ASSERT_EQ(::mkdir(raw.add(host("d/") + name).constData(), 0755), 0);
+        ASSERT_EQ(::mkdir((host("d/") + name).constData(), 0755), 0);
 
     const Folder root = FileSystem().GetFolder(QStringLiteral("D:\\"));
     const QList<Folder> subs = root.SubFolders();

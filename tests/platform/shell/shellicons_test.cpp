@@ -1,4 +1,3 @@
-#include "rawnames.h"
 
 #include "platform/kernel.h"
 #include "platform/paths.h"
@@ -406,8 +405,7 @@ TEST_F(ShellIconsTest, ExtractIconGivesNoIconForFilesWithoutOne) {
         EXPECT_FALSE(platform::ExtractIconA(QString::fromUtf8(path), 0));
     }
     // A copy under a name that is not UTF-8 reads as the original.
-    shell_tests::RawNames names;
-    const QByteArray raw = names.add(tmp.hostPath() + "/c/\xE9xplorer.exe");
+    const QByteArray raw = tmp.hostPath() + "/c/\xE9xplorer.exe";
     const std::optional<QString> windows = platform::DriveTable::instance().fromHost(raw);
     ASSERT_TRUE(windows);
     {

@@ -1,5 +1,5 @@
 // The image list: 1-based indices in order of addition, optional keys, 16 x 16 images.
-#include "platform/collectionerror.h"
+#include "platform/error.h"
 #include "platform/imagelist.h"
 
 #include "support/error_of.h"
@@ -34,8 +34,8 @@ TEST(ImageList, IndicesAndKeysFollowOrderOfAddition) {
     EXPECT_EQ(list.image(2).pixelColor(5, 5), QColor(Qt::green));
     EXPECT_EQ(list.image(3).pixelColor(5, 5), QColor(Qt::blue));
     for (int bad : {0, -1, 4})
-        EXPECT_EQ(errorOf([&] { (void)list.key(bad); }), collection::IndexOutOfBounds) << bad;
-    EXPECT_EQ(errorOf([&] { (void)list.image(4); }), collection::IndexOutOfBounds);
+        EXPECT_EQ(errorOf([&] { (void)list.key(bad); }), err::IndexOutOfBounds) << bad;
+    EXPECT_EQ(errorOf([&] { (void)list.image(4); }), err::IndexOutOfBounds);
     EXPECT_TRUE(list.pixmap(4).isNull());
     EXPECT_FALSE(list.pixmap(1).isNull());
 }
@@ -62,9 +62,8 @@ TEST(ImageList, FailedAddsAddNothing) {
         int error;
     } rows[] = {
         {"duplicate key", 2, QStringLiteral("folder"), solid({16, 16}, Qt::red), err::KeyNotUnique},
-        {"index zero", 0, QString(), solid({16, 16}, Qt::red), collection::IndexOutOfBounds},
-        {"index past the end", 3, QString(), solid({16, 16}, Qt::red),
-         collection::IndexOutOfBounds},
+        {"index zero", 0, QString(), solid({16, 16}, Qt::red), err::IndexOutOfBounds},
+        {"index past the end", 3, QString(), solid({16, 16}, Qt::red), err::IndexOutOfBounds},
         {"empty picture", 2, QStringLiteral("x"), nullptr, err::InvalidPicture},
         {"picture drawing nothing", 2, QStringLiteral("x"), pictureFromImage(QImage()),
          err::InvalidPicture},

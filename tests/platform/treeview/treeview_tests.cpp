@@ -1,6 +1,6 @@
 // The tree view: nodes by index and key, placement and sorting, and the events that the user's
 // clicks and keys raise on real widgets (offscreen).
-#include "platform/collectionerror.h"
+#include "platform/error.h"
 #include "platform/imagelist.h"
 #include "platform/treeview.h"
 
@@ -89,10 +89,10 @@ TEST_F(TreeViewTest, NodesKeepIndicesKeysAndPaths) {
     EXPECT_EQ(d.fullPath(), q("D:"));
 
     for (int bad : {0, 6})
-        EXPECT_EQ(errorOf([&] { (void)tree.node(bad); }), collection::IndexOutOfBounds);
+        EXPECT_EQ(errorOf([&] { (void)tree.node(bad); }), err::IndexOutOfBounds);
     EXPECT_EQ(errorOf([&] { (void)tree.node(q("E:\\")); }), err::ElementNotFound);
     EXPECT_EQ(errorOf([&] { (void)tree.node(QString()); }), err::ElementNotFound);
-    EXPECT_EQ(errorOf([] { (void)Node().text(); }), collection::ObjectNotSet);
+    EXPECT_EQ(errorOf([] { (void)Node().text(); }), err::ObjectNotSet);
     EXPECT_FALSE(tree.selectedItem());
 }
 
