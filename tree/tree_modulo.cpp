@@ -30,7 +30,6 @@ bool isDriveA(const QString& letter) {
 
 // Character positions are counted in 16 bits.
 constexpr qsizetype MaxPosition = 32767;
-// The toolkit's "Invalid procedure call or argument": a text taken from position 0.
 
 } // namespace
 
