@@ -50,6 +50,12 @@ QByteArray unescapeMountField(const QByteArray& field) {
     return out;
 }
 
+// A volume label as the tree shows it in a drive's text: a '\\' would end the drive's part of a
+// node's path early, so it is shown as U+FF3C like a backslash in a host name.
+QString volumeLabel(QString label) {
+    return label.replace(QLatin1Char('\\'), QChar(FullwidthBackslash));
+}
+
 // Labels of block devices, from the links of /dev/disk/by-label (names escape bytes as \xHH).
 QHash<QByteArray, QString> labelsByDevice() {
     QHash<QByteArray, QString> labels;
@@ -70,7 +76,8 @@ QHash<QByteArray, QString> labelsByDevice() {
             }
             raw += name[i];
         }
-        labels.insert(QFile::encodeName(fi.canonicalFilePath()), QString::fromUtf8(raw));
+        labels.insert(QFile::encodeName(fi.canonicalFilePath()),
+                      volumeLabel(QString::fromUtf8(raw)));
     }
     return labels;
 }
@@ -210,7 +217,7 @@ DriveTable DriveTable::fromSpec(const QString& spec) {
         d.letter = letter;
         const int bar = rest.indexOf(QLatin1Char('|'));
         if (bar >= 0) {
-            d.volumeName = rest.mid(bar + 1);
+            d.volumeName = volumeLabel(rest.mid(bar + 1));
             rest.truncate(bar);
         }
         d.root = normalisedRoot(QFile::encodeName(rest));
@@ -262,6 +269,10 @@ const Drive* DriveTable::find(QChar letter) const {
 
 QByteArray DriveTable::toHost(const QString& windowsPath) const {
     if (windowsPath.size() < 2 || windowsPath.at(1) != QLatin1Char(':'))
+        throw Error(err::PathNotFound);
+    // "C:Foto" is relative to a drive's current folder, which this world has none of.
+    if (windowsPath.size() > 2 && windowsPath.at(2) != QLatin1Char('\\') &&
+        windowsPath.at(2) != QLatin1Char('/'))
         throw Error(err::PathNotFound);
     const Drive* d = find(windowsPath.at(0));
     if (!d)

@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         // letter given twice (the first wins), an empty root.
         SpecCase{"CC=/a;1=/b;D=relative;=/c;F;E=/e;E=/again;G=;;H=/h|",
                  {{'E', "/e", ""}, {'H', "/h", ""}}},
-        SpecCase{";;", {}}));
+        SpecCase{";;", {}},
+        // A backslash in a volume name would split a node's path in the drive's text.
+        SpecCase{"C=/c|A\\B",
+                 {{'C', "/c",
+                   "A\xEF\xBC\xBC"
+                   "B"}}}));
 
 TEST(DriveTableTest, DefaultTableHasTheRootAsCAndNoPseudoFileSystems) {
     const DriveTable table = DriveTable::fromSpec(QString());
@@ -122,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToHostCase{R"(C:\..)", nullptr}, ToHostCase{"C:/a/./b", nullptr},
                       ToHostCase{R"(Q:\x)", nullptr}, ToHostCase{R"(Foto\x)", nullptr},
                       ToHostCase{R"(\\server\share)", nullptr}, ToHostCase{"", nullptr},
-                      ToHostCase{R"(1:\x)", nullptr}));
+                      ToHostCase{R"(1:\x)", nullptr}, ToHostCase{"C:Foto", nullptr}));
 
 TEST(ToHostTest, ACharacterZeroInANameIsPathNotFound) {
     QString path = QStringLiteral("C:\\a");
