@@ -111,13 +111,13 @@ int fill(const QString& folder, int runs) {
         vistolo::MostraCartella(QStringLiteral("C:\\"));
         seconds.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
         shown = 0;
-        while (foto.Foto1.exists(shown + 1) && foto.Foto1(shown + 1).picture())
-            ++shown;
+        for (std::int32_t k = 1; foto.Foto1.exists(k); ++k)
+            shown += foto.Foto1(k).picture() ? 1 : 0;
     }
     std::sort(seconds.begin(), seconds.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("fill of %d pictures (%d shown): median %.3f s of %d runs (min %.3f, max %.3f)\n",
+    std::printf("fill of %d files (%d with a picture): median %.3f s of %d runs (min %.3f, max %.3f)\n",
                 foto.File1.listCount(), shown, seconds[seconds.size() / 2], runs, seconds.front(),
                 seconds.back());
     std::printf("peak resident memory: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
