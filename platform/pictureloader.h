@@ -13,12 +13,14 @@ constexpr QSize DefaultDisplayBox(94, 94);
 
 /// The toolkit's LoadPicture(file, size, colour depth) for GIF (its first frame), BMP (every kind
 /// Qt reads, top-down and OS/2 ones among them), RLE (a BMP with RLE4 or RLE8 codes), JPEG, icons
-/// and cursors. The format is decided from the content, never from the name.
+/// and cursors, and WMF and EMF (played by our metafile player at the size asked). The format is
+/// decided from the content, never from the name. A JPEG whose EXIF thumbnail is big enough and
+/// of its proportions shows that as its display image.
 ///
 /// The empty text gives the empty picture (nullptr). A path outside every drive fails with 76, a
 /// missing file (or a folder) with 53, an unreadable one with 70, and a file that cannot be
 /// decoded with 481: an unknown format (PNG and TIFF are none of the toolkit's), a truncated file,
-/// a header beyond the pixel limit (decodelimits.h), and for now a WMF or EMF.
+/// a header beyond the pixel limit (decodelimits.h), a metafile the player refuses.
 ///
 /// size picks the image of an icon or cursor file: the one closest to 32 x 32 (the deepest
 /// colours among equals). With 0, the default, the picture has that image's own size, which is
