@@ -4,14 +4,18 @@
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/label.h"
+#include "platform/menu.h"
 #include "platform/picture.h"
 #include "platform/picturebox.h"
 #include "platform/vscrollbar.h"
 #include "support/error_of.h"
 #include "support/printers.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -261,6 +265,49 @@ TEST(Dialogs, UntitledBoxesShowTheApplicationsTitle) {
     platform::messageBox(QStringLiteral("text"), platform::mb::RetryCancel);
     platform::setDialogService(nullptr);
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Vistolo|text")});
+}
+
+} // namespace
+
+namespace {
+
+// Chooses an item of the popup menu that is open, or dismisses it, once the menu shows.
+void answerPopup(int item) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, item] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (item < 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        } else {
+            menu->setActiveAction(menu->actions().at(item));
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    poll->start();
+}
+
+TEST(PopupMenu, TheChosenItemRaisesItsClickAndADismissedMenuNothing) {
+    RecordingForm form;
+    form.show();
+    platform::Menu menu(QStringLiteral("Generale"), QStringLiteral("Generale"), platform::False);
+    QStringList clicks;
+    menu.add(QStringLiteral("Uno"), QStringLiteral("Uno")).onClick = [&] {
+        clicks << QStringLiteral("Uno");
+    };
+    menu.add(QStringLiteral("Due"), QStringLiteral("Due")).onClick = [&] {
+        clicks << QStringLiteral("Due");
+    };
+    answerPopup(1);
+    form.popupMenu(menu);
+    EXPECT_EQ(clicks, QStringList{QStringLiteral("Due")});
+    answerPopup(-1);
+    form.popupMenu(menu);
+    EXPECT_EQ(clicks, QStringList{QStringLiteral("Due")});
 }
 
 } // namespace
