@@ -15,17 +15,7 @@ root=$(cd "$here/.." && pwd)
 build=${BUILD:-$root/build-fuzz}
 jobs=${JOBS:-1}
 
-packages=(clang libclang-rt-14-dev qt6-base-dev pkg-config)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-packages" clang libclang-rt-14-dev qt6-base-dev pkg-config
 
 mkdir -p "$build/obj" "$build/corpus" "$build/seeds" "$build/artifacts"
 qt=$(pkg-config --cflags Qt6Gui)

@@ -14,10 +14,7 @@ std::unique_ptr<Image> Image::copyOf(const Image& source, const QString& name) {
     auto copy = std::make_unique<Image>(name, source.host());
     copy->stretch_ = source.stretch_;
     copy->border_ = source.border_;
-    copy->move(source.left_, source.top_, source.width_, source.height_);
-    copy->onMouseDown = source.onMouseDown;
-    copy->onMouseMove = source.onMouseMove;
-    copy->onMouseUp = source.onMouseUp;
+    copy->copyPlaceAndHandlers(source);
     return copy;
 }
 

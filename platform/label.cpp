@@ -18,10 +18,7 @@ std::unique_ptr<Label> Label::copyOf(const Label& source, const QString& name) {
     copy->caption_ = source.caption_;
     copy->shown_ = source.shown_;
     copy->font_ = source.font_;
-    copy->move(source.left_, source.top_, source.width_, source.height_);
-    copy->onMouseDown = source.onMouseDown;
-    copy->onMouseMove = source.onMouseMove;
-    copy->onMouseUp = source.onMouseUp;
+    copy->copyPlaceAndHandlers(source);
     return copy;
 }
 

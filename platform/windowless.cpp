@@ -24,6 +24,13 @@ WindowlessControl::~WindowlessControl() {
     }
 }
 
+void WindowlessControl::copyPlaceAndHandlers(const WindowlessControl& source) {
+    move(source.left_, source.top_, source.width_, source.height_);
+    onMouseDown = source.onMouseDown;
+    onMouseMove = source.onMouseMove;
+    onMouseUp = source.onMouseUp;
+}
+
 QRect WindowlessControl::pixelRect() const {
     return twipsToPixels(left_, top_, width_, height_);
 }

@@ -28,6 +28,9 @@ public:
 protected:
     WindowlessControl(const QString& name, Container& host);
 
+    /// Takes another control's place, size and mouse handlers (a control array's new element).
+    void copyPlaceAndHandlers(const WindowlessControl& source);
+
     /// Draws the control into its rectangle.
     virtual void paint(QPainter& painter, const QRect& rect) const = 0;
     /// Asks for the control to be drawn again.

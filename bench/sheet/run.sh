@@ -11,16 +11,7 @@ build=${1:-$here/../../build}
 photos=${2:-/tmp/vistolo-bench-photos}
 count=${3:-300}
 
-need=()
-command -v bc >/dev/null || need+=(bc)
-command -v djpeg >/dev/null || need+=(libjpeg-turbo-progs)
-command -v vipsthumbnail >/dev/null || need+=(libvips-tools)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+"$here/../../scripts/install-packages" libjpeg-turbo-progs libvips-tools bc
 
 bench="$build/bench/sheet/fill_bench"
 [ -x "$bench" ] || cmake --build "$build" --target fill_bench -j"$(nproc)" >/dev/null
