@@ -231,6 +231,8 @@ void decodeRle(ByteReader& bits, const Header& h, const QList<QRgb>& table, QIma
     }
 }
 
+} // namespace
+
 QImage decodeEmbeddedFile(ByteReader bits) {
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()));
@@ -243,8 +245,6 @@ QImage decodeEmbeddedFile(ByteReader bits) {
     QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
 }
-
-} // namespace
 
 std::size_t dibInfoSize(ByteReader bytes, DibColours colours) {
     Header h;

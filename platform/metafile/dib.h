@@ -42,6 +42,10 @@ Dib decodePackedDib(ByteReader packed, DibColours colours = DibColours::Rgb,
 /// The old device-dependent bitmap of 16-bit metafiles (type, width, height, bytes a row, planes,
 /// bits a pixel; its bits, top row first, start at bitsOffset). Monochrome bits take foreground
 /// for 0 and background for 1, as a monochrome bitmap blitted onto a colour device does.
+/// An image file (PNG, JPEG, GIF, ...) held in a metafile, as ARGB; a null image when it cannot
+/// be read or has more than MaxBitmapPixels.
+QImage decodeEmbeddedFile(ByteReader bits);
+
 QImage decodeBitmap16(ByteReader bytes, std::size_t bitsOffset, QRgb foreground, QRgb background);
 
 } // namespace platform::metafile

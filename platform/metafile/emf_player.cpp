@@ -1,6 +1,7 @@
 #include "platform/metafile/emf_player.h"
 
 #include "platform/metafile/dib.h"
+#include "platform/metafile/emfplus_player.h"
 #include "platform/metafile/text_encoding.h"
 
 #include <algorithm>
@@ -174,7 +175,10 @@ class EmfPlayer {
 public:
     EmfPlayer(ByteReader bytes, GdiDevice& device)
         : bytes_(bytes)
-        , dev_(device) {}
+        , dev_(device) {
+        if (drawsWithEmfPlusOnly(bytes))
+            plus_ = std::make_unique<EmfPlusPlayer>(device);
+    }
 
     void play() {
         std::size_t at = 0;
@@ -613,7 +617,16 @@ private:
         case GradientFill:
             gradientFill(r);
             break;
-        case GdiComment: // EMF+ records and private data: the EMF records beside them draw
+        case GdiComment: {
+            // EMF+ records draw when the EMF records do not; private data draws nothing.
+            const std::size_t length = r.u32(8);
+            if (plus_ && r.u32(12) == EmfPlusSignature && r.ok() && length >= 4 &&
+                length <= r.size() - 12) {
+                dev_.flushBlits();
+                plus_->play(r.sub(16, length - 4));
+            }
+            break;
+        }
         default:
             break;
         }
@@ -816,6 +829,7 @@ private:
 
     ByteReader bytes_;
     GdiDevice& dev_;
+    std::unique_ptr<EmfPlusPlayer> plus_;
 };
 
 } // namespace

@@ -601,6 +601,20 @@ void GdiDevice::paintWith(const QPainterPath& devicePath, const QPen& pen, const
     painter_->drawPath(devicePath);
 }
 
+void GdiDevice::drawLogical(const QRectF& logicalBounds, std::int64_t cost,
+                            const std::function<void(QPainter&)>& draw) {
+    if (!budget_.spend(cost + 1))
+        return;
+    if (!painter_) {
+        measure(toDevice_.mapRect(logicalBounds));
+        return;
+    }
+    painter_->save();
+    painter_->setTransform(toDevice_ * deviceToTarget_);
+    draw(*painter_);
+    painter_->restore();
+}
+
 void GdiDevice::paintBrushOnly(const QPainterPath& devicePath, const LogBrush& logBrush) {
     if (logBrush.style == gdi::BsNull)
         return;

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -164,6 +165,11 @@ public:
     void gradientTriangle(const QPolygonF& triangle, const QRgb colours[3]);
     /// Draws a bitmap leaving out the pixels of one colour.
     void transparentBlit(const QRectF& dest, const BlitSource& source, QRgb transparent);
+    /// Drawing that the state does not describe (EMF+ records): draw is called with the painter
+    /// in logical units, under the clip; a measuring device counts logicalBounds instead. cost
+    /// is the work it takes.
+    void drawLogical(const QRectF& logicalBounds, std::int64_t cost,
+                     const std::function<void(QPainter&)>& draw);
 
 private:
     void updateTransform();

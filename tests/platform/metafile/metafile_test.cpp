@@ -17,6 +17,7 @@
 #include <vector>
 
 using metafile_test::EmfBuilder;
+using metafile_test::EmfPlusBuilder;
 using metafile_test::put16;
 using metafile_test::put32;
 using metafile_test::WmfBuilder;
@@ -105,6 +106,11 @@ QImage twoByTwo() {
     return image;
 }
 
+// An enhanced metafile that draws with the EMF+ records given and no EMF drawing of its own.
+QByteArray emfPlusOnly(EmfPlusBuilder plus) {
+    return EmfBuilder().bytes(plus.comment()).build();
+}
+
 struct RecordCase {
     const char* name;
     std::function<QByteArray()> make;
@@ -122,6 +128,72 @@ TEST_P(RecordCases, DrawWhatTheRecordsSay) {
 }
 
 const RecordCase recordCases[] = {
+    {"EmfPlusFillRectWithColour",
+     [] {
+         EmfPlusBuilder p;
+         p.header().fillRect(0xffff0000, QRectF(20, 20, 60, 60));
+         return emfPlusOnly(p);
+     },
+     {pixel(50, 50, Red), pixel(22, 22, Red), pixel(10, 10, None), pixel(90, 50, None)}},
+    {"EmfPlusHalfTransparentBrush",
+     [] {
+         EmfPlusBuilder p;
+         p.header().fillRect(0xffffffff, QRectF(0, 0, 100, 100));
+         p.fillRect(0x800000ff, QRectF(0, 0, 50, 100));
+         return emfPlusOnly(p);
+     },
+     {pixel(25, 50, qRgb(127, 127, 255)), pixel(75, 50, White)}},
+    {"EmfPlusBrushObjectUnderWorldTransform",
+     [] {
+         EmfPlusBuilder p;
+         p.header().solidBrush(3, 0xff0000ff);
+         p.setWorldTransform(QTransform(2, 0, 0, 2, 50, 0));
+         p.fillEllipse(3, QRectF(0, 10, 20, 20)); // 50..90 across, 20..60 down
+         return emfPlusOnly(p);
+     },
+     {pixel(70, 40, Blue), pixel(30, 40, None), pixel(70, 80, None)}},
+    {"EmfPlusPenDrawsLines",
+     [] {
+         EmfPlusBuilder p;
+         p.header().pen(1, 6, 0xff00ff00);
+         p.drawLines(1, {QPointF(10, 50), QPointF(90, 50)});
+         return emfPlusOnly(p);
+     },
+     {pixel(50, 50, Green), pixel(50, 52, Green), pixel(50, 60, None), pixel(5, 50, None)}},
+    {"EmfPlusPathFilled",
+     [] {
+         EmfPlusBuilder p;
+         p.header().solidBrush(0, 0xffff0000);
+         p.polygonPath(1, {QPointF(10, 10), QPointF(90, 10), QPointF(10, 90)});
+         p.fillPath(1, 0);
+         return emfPlusOnly(p);
+     },
+     {pixel(25, 25, Red), pixel(75, 75, None)}},
+    {"EmfPlusClipRect",
+     [] {
+         EmfPlusBuilder p;
+         p.header().setClipRect(QRectF(0, 0, 50, 100));
+         p.fillRect(0xffff0000, QRectF(0, 0, 100, 100));
+         return emfPlusOnly(p);
+     },
+     {pixel(25, 50, Red), pixel(75, 50, None)}},
+    {"EmfPlusString",
+     [] {
+         EmfPlusBuilder p;
+         p.header().font(2, 40, QStringLiteral("DejaVu Sans"));
+         p.drawString(2, 0xff000000, QRectF(10, 10, 0, 0), QStringLiteral("HH"));
+         return emfPlusOnly(p);
+     },
+     {ink(QRect(10, 15, 50, 35)), empty(QRect(0, 70, 100, 30)), empty(QRect(0, 0, 8, 100))}},
+    {"EmfPlusBesideEmfDrawingIsLeftToTheEmfRecords",
+     [] {
+         EmfPlusBuilder p;
+         p.header(true).fillRect(0xffff0000, QRectF(0, 0, 100, 100));
+         EmfBuilder e;
+         e.bytes(p.comment()).createBrush(1, 0, Blue).selectObject(1).rectangle(0, 0, 50, 50);
+         return e.build();
+     },
+     {pixel(25, 25, Blue), pixel(75, 75, None)}},
     {"WmfRectangle",
      [] {
          WmfBuilder w = wmf();
@@ -573,7 +645,13 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     EmfBuilder e;
     e.createBrush(1, 0, Red).selectObject(1).rectangle(0, 0, 50, 50);
     e.textOutW(1, 1, QStringLiteral("abc")).stretchDiBits(QRect(0, 0, 9, 9), twoByTwo());
-    for (const QByteArray& whole : {w.build(true), w.build(false), e.build()})
+    EmfPlusBuilder p;
+    p.header().solidBrush(1, 0xffff0000).pen(2, 3, 0xff000000);
+    p.polygonPath(3, {QPointF(0, 0), QPointF(50, 0), QPointF(0, 50)}).fillPath(3, 1);
+    p.font(4, 12, QStringLiteral("DejaVu Sans"))
+        .drawString(4, 0xff000000, QRectF(0, 0, 50, 20), QStringLiteral("abc"));
+    const QByteArray plus = emfPlusOnly(p);
+    for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus})
         for (qsizetype n = 0; n < whole.size(); ++n)
             playsQuickly(whole.left(n));
     // A file cut inside its records keeps what came before the cut.
@@ -633,6 +711,22 @@ TEST(MetafileHostile, CountsBeyondTheRecordAreRefused) {
     e.record(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7fffffff, 76, 0, 0, 0, 0, 0, 0});
     e.rectangle(0, 0, 100, 100);
     expectChecks(playsQuickly(e.build()), {pixel(50, 50, Red)});
+}
+
+TEST(MetafileHostile, EmfPlusCountsSizesAndIndicesAreChecked) {
+    EmfPlusBuilder p;
+    p.header();
+    QByteArray huge;
+    put32(huge, 0xffff0000);
+    put32(huge, 0x7fffffff);
+    p.record(0x400A, 0x8000, huge);                  // rectangles beyond the record
+    p.record(0x400D, 0x01, QByteArray(4, '\xff'));   // lines of 4 billion points
+    p.record(0x4014, 0xC8, QByteArray(4, '\0'));     // a path of index 200
+    p.record(0x4008, 0x8300, QByteArray(4, '\xff')); // an object of 4 GB in parts
+    p.record(0x4008, 0x0300, QByteArray(8, '\xff')); // a path of 4 billion points
+    p.fillEllipse(63, QRectF(0, 0, 100, 100));       // an empty slot
+    p.fillRect(0xff0000ff, QRectF(0, 0, 100, 100));
+    expectChecks(playsQuickly(emfPlusOnly(p)), {pixel(50, 50, Blue)});
 }
 
 TEST(MetafileHostile, BadObjectIndicesLeaveTheStateAlone) {

@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -339,6 +343,149 @@ public:
 
 private:
     std::vector<QByteArray> records_;
+};
+
+/// EMF+ records, which an enhanced metafile carries in its comments (EmfBuilder::bytes takes the
+/// comment). Colours are ARGB; coordinates are floats.
+class EmfPlusBuilder {
+public:
+    static void putFloat(QByteArray& b, float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        put32(b, bits);
+    }
+    static QByteArray rect(QRectF r) {
+        QByteArray b;
+        for (double v : {r.x(), r.y(), r.width(), r.height()})
+            putFloat(b, float(v));
+        return b;
+    }
+    EmfPlusBuilder& record(int type, int flags, const QByteArray& data) {
+        QByteArray r;
+        put16(r, type);
+        put16(r, flags);
+        put32(r, 12 + data.size());
+        put32(r, data.size());
+        records_.append(r + data);
+        return *this;
+    }
+    /// The header; dual says that EMF records draw the same picture.
+    EmfPlusBuilder& header(bool dual = false) {
+        QByteArray d;
+        for (std::int64_t v :
+             {std::int64_t(0xDBC01002), std::int64_t(1), std::int64_t(96), std::int64_t(96)})
+            put32(d, v);
+        return record(0x4001, dual ? 1 : 0, d);
+    }
+    EmfPlusBuilder& solidBrush(int id, QRgb argb) {
+        QByteArray d;
+        for (std::int64_t v : {std::int64_t(0xDBC01002), std::int64_t(0), std::int64_t(argb)})
+            put32(d, v);
+        return record(0x4008, 0x100 | id, d);
+    }
+    EmfPlusBuilder& pen(int id, float width, QRgb argb) {
+        QByteArray d;
+        for (std::int64_t v :
+             {std::int64_t(0xDBC01002), std::int64_t(0), std::int64_t(0), std::int64_t(0)})
+            put32(d, v); // version, type, no optional data, world units
+        putFloat(d, width);
+        for (std::int64_t v : {std::int64_t(0xDBC01002), std::int64_t(0), std::int64_t(argb)})
+            put32(d, v);
+        return record(0x4008, 0x200 | id, d);
+    }
+    /// A path object of lines through the points, closed.
+    EmfPlusBuilder& polygonPath(int id, std::initializer_list<QPointF> points) {
+        QByteArray d;
+        put32(d, 0xDBC01002);
+        put32(d, std::int64_t(points.size()));
+        put32(d, 0);
+        for (QPointF p : points) {
+            putFloat(d, float(p.x()));
+            putFloat(d, float(p.y()));
+        }
+        for (std::size_t i = 0; i < points.size(); ++i)
+            d.append(char(i == 0 ? 0 : i + 1 == points.size() ? 0x81 : 1));
+        while (d.size() % 4)
+            d.append('\0');
+        return record(0x4008, 0x300 | id, d);
+    }
+    EmfPlusBuilder& font(int id, float em, const QString& family) {
+        QByteArray d;
+        put32(d, 0xDBC01002);
+        putFloat(d, em);
+        for (std::int64_t v : {0, 0, 0})
+            put32(d, v); // world units, regular, reserved
+        put32(d, family.size());
+        for (QChar c : family)
+            put16(d, c.unicode());
+        while (d.size() % 4)
+            d.append('\0');
+        return record(0x4008, 0x600 | id, d);
+    }
+    /// Rectangles filled with a colour given in the record.
+    EmfPlusBuilder& fillRect(QRgb argb, QRectF r) {
+        QByteArray d;
+        put32(d, argb);
+        put32(d, 1);
+        return record(0x400A, 0x8000, d + rect(r));
+    }
+    EmfPlusBuilder& fillEllipse(int brush, QRectF r) {
+        QByteArray d;
+        put32(d, brush);
+        return record(0x400E, 0, d + rect(r));
+    }
+    EmfPlusBuilder& drawLines(int pen, std::initializer_list<QPointF> points) {
+        QByteArray d;
+        put32(d, std::int64_t(points.size()));
+        for (QPointF p : points) {
+            putFloat(d, float(p.x()));
+            putFloat(d, float(p.y()));
+        }
+        return record(0x400D, pen, d);
+    }
+    EmfPlusBuilder& fillPath(int path, int brush) {
+        QByteArray d;
+        put32(d, brush);
+        return record(0x4014, path, d);
+    }
+    EmfPlusBuilder& drawString(int font, QRgb argb, QRectF layout, const QString& text) {
+        QByteArray d;
+        put32(d, argb);
+        put32(d, 0xffffffff); // no string format
+        put32(d, text.size());
+        d.append(rect(layout));
+        for (QChar c : text)
+            put16(d, c.unicode());
+        while (d.size() % 4)
+            d.append('\0');
+        return record(0x401C, 0x8000 | font, d);
+    }
+    EmfPlusBuilder& setWorldTransform(const QTransform& t) {
+        QByteArray d;
+        for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
+            putFloat(d, float(v));
+        return record(0x402A, 0, d);
+    }
+    /// combine: 0 replaces the clip, 1 intersects it.
+    EmfPlusBuilder& setClipRect(QRectF r, int combine = 0) {
+        return record(0x4032, combine << 8, rect(r));
+    }
+
+    /// The records as one EMF comment.
+    QByteArray comment() const {
+        QByteArray data;
+        put32(data, 0x2B464D45);
+        for (const QByteArray& r : records_)
+            data.append(r);
+        QByteArray c;
+        put32(c, 70);
+        put32(c, 12 + data.size());
+        put32(c, data.size());
+        return c + data;
+    }
+
+private:
+    QList<QByteArray> records_;
 };
 
 } // namespace metafile_test
