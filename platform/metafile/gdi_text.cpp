@@ -30,7 +30,13 @@ QPointF linear(const QTransform& t, QPointF v) {
 }
 
 QFont makeFont(const LogFont& lf, int pixels) {
-    QFont font(lf.face.isEmpty() ? QStringLiteral("Arial") : lf.face);
+    // The Wingdings are drawn from the Unicode characters their codes stand for, which DejaVu
+    // Sans has more of than any font that a missing Wingdings would fall back to.
+    const SymbolFont symbols = symbolFontOf(lf.face);
+    const bool dingbats = symbols == SymbolFont::Wingdings || symbols == SymbolFont::Wingdings2;
+    QFont font(lf.face.isEmpty() ? QStringLiteral("Arial")
+               : dingbats        ? QStringLiteral("DejaVu Sans")
+                                 : lf.face);
     font.setPixelSize(pixels);
     font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 100, 900)));
     font.setItalic(lf.italic);
@@ -43,11 +49,21 @@ QFont makeFont(const LogFont& lf, int pixels) {
 
 } // namespace
 
-void GdiDevice::text(QPointF reference, const QString& rawText, const QList<double>& advances,
+void GdiDevice::text(QPointF reference, const QString& rawText, const QList<double>& rawAdvances,
                      std::uint32_t options, const QRectF* rect) {
     if (!budget_.spend(64 * (rawText.size() + 1)))
         return;
-    const QString text = isSymbolFace(dc_.font.face) ? mapSymbolText(rawText) : rawText;
+    const SymbolFont symbols = symbolFontOf(dc_.font.face);
+    const QString text = mapSymbolText(rawText, symbols);
+    // A character beyond the first plane takes two places of the text; its advance goes to the
+    // first of them.
+    QList<double> advances = rawAdvances;
+    if (text.size() != rawText.size() && rawAdvances.size() >= rawText.size()) {
+        advances.clear();
+        qsizetype k = 0;
+        for (const QChar c : text)
+            advances.append(c.isLowSurrogate() || k >= rawAdvances.size() ? 0 : rawAdvances[k++]);
+    }
     const bool updateCp = dc_.textAlign & gdi::TaUpdateCp;
     if (updateCp)
         reference = dc_.currentPos;

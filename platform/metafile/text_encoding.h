@@ -11,12 +11,17 @@ namespace platform::metafile {
 /// set stands for; Western when the set is unknown).
 QString decodeAnsi(const QByteArray& bytes, std::uint8_t charSet);
 
-/// Text set in the Symbol font names its characters by the font's own codes (0x20-0xFF, or the
-/// same codes in the private-use area U+F020-U+F0FF); this gives their Unicode characters, so
-/// that any font with Greek and mathematical signs can show them. Other text is returned as is.
-QString mapSymbolText(const QString& text);
+/// The fonts that name their characters by codes of their own (0x20-0xFF, or the same codes in
+/// the private-use area U+F020-U+F0FF) rather than by Unicode.
+enum class SymbolFont { None, Symbol, Wingdings, Wingdings2 };
 
-/// Whether a face name is the Symbol font, whose codes mapSymbolText translates.
-bool isSymbolFace(const QString& face);
+/// Which of those fonts a face name is.
+SymbolFont symbolFontOf(const QString& face);
+
+/// Text set in one of those fonts, as the Unicode characters its codes stand for, so that any
+/// font with those characters can show them (Greek and mathematical signs for Symbol; arrows,
+/// shapes, digits in circles and pictographs for the Wingdings). A code with no equivalent, and
+/// text in other fonts, is returned as is.
+QString mapSymbolText(const QString& text, SymbolFont font);
 
 } // namespace platform::metafile

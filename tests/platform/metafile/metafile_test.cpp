@@ -492,6 +492,34 @@ INSTANTIATE_TEST_SUITE_P(Metafile, RecordCases, ::testing::ValuesIn(recordCases)
 
 // ---- natural size and rendering size -----------------------------------------------------
 
+// Text in a dingbat font shows the Unicode character its code stands for, not a letter.
+TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
+    struct Row {
+        const char* face;
+        QString text;
+        char32_t unicode;
+    };
+    const Row rows[] = {
+        {"Wingdings", QStringLiteral("l"), 0x26AB},      // a black circle
+        {"Wingdings 2", QString(QChar(0xF098)), 0x25CF}, // the same code in private use
+    };
+    auto draw = [](const QString& face, const QString& text) {
+        EmfBuilder e;
+        e.createFont(1, -60, face).selectObject(1).record(18, {1}).textOutW(20, 20, text);
+        return renderAt(e.build());
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.face);
+        const QImage dingbat = draw(QLatin1String(row.face), row.text);
+        const QImage unicode =
+            draw(QStringLiteral("DejaVu Sans"), QString::fromUcs4(&row.unicode, 1));
+        const QImage letter = draw(QStringLiteral("DejaVu Sans"), row.text);
+        ASSERT_FALSE(dingbat.isNull());
+        EXPECT_EQ(dingbat, unicode);
+        EXPECT_NE(dingbat, letter);
+    }
+}
+
 TEST(MetafileSize, PlaceableHeaderGivesBoundsOverUnitsPerInch) {
     const auto m = Metafile::parse(wmf().build(true, QRect(0, 0, 1440, 720), 1440));
     ASSERT_TRUE(m);
