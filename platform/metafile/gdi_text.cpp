@@ -104,7 +104,11 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
     const double hScale = k * stretch;
 
     // Escapement turns the baseline counter-clockwise; a rotating world transform turns it too.
-    double angle = -lf.escapement / 10.0;
+    // Escapement turns from the logical x axis towards the logical y axis's "up": when the
+    // mapping turns the y axis over (as plotting programs do, y growing upwards), a quarter
+    // turn counter-clockwise on the page is written as three quarters.
+    const bool flipped = toTarget.determinant() < 0;
+    double angle = (flipped ? 1 : -1) * lf.escapement / 10.0;
     const QTransform& w = dc_.world;
     if (w.m12() != 0 || w.m21() != 0) {
         const QPointF axis = linear(toTarget, QPointF(1, 0));

@@ -361,6 +361,18 @@ const RecordCase recordCases[] = {
              .build();
      },
      {ink(QRect(35, 40, 15, 50)), empty(QRect(55, 0, 45, 100)), empty(QRect(0, 0, 100, 20))}},
+    {"WmfEscapementUnderAnUpwardYAxis",
+     [] {
+         WmfBuilder w;
+         w.setWindowOrg(0, 100).setWindowExt(100, -100);
+         // With y growing upwards, three quarters of a turn is written for the text that rises
+         // from its reference point on the page.
+         return w.createFont(16, "DejaVu Sans", 2700).selectObject(0).setBkMode(1)
+             .setTextAlign(24)
+             .textOut(50, 5, "MMMMM")
+             .build();
+     },
+     {ink(QRect(35, 40, 15, 50)), empty(QRect(55, 0, 45, 100)), empty(QRect(0, 0, 100, 20))}},
     {"EmfRectangleAndEllipse",
      [] {
          EmfBuilder e;
