@@ -361,8 +361,10 @@ PictureHeader iconHeader(const HostFile& file, int count) {
         e.size = QSize(dirWidth, dirHeight);
         const QByteArray image = file.readAt(offset, 24);
         if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
-            e.size = QSize(int(qFromBigEndian<quint32>(image.constData() + 16)),
-                           int(qFromBigEndian<quint32>(image.constData() + 20)));
+            const quint32 w = qFromBigEndian<quint32>(image.constData() + 16);
+            const quint32 hh = qFromBigEndian<quint32>(image.constData() + 20);
+            if (w > 0 && hh > 0 && w <= 4096 && hh <= 4096)
+                e.size = QSize(int(w), int(hh));
             e.bitCount = 32;
         } else if (le32(image, 0) == 40) {
             const qint32 w = qint32(le32(image, 4));
@@ -424,8 +426,10 @@ QByteArray qtFormatName(PictureFormat format) {
 }
 
 int chooseIcon(const QList<IconEntry>& icons, int target) {
+    // In 64 bits: an entry's image header may claim any size a 32-bit field holds.
     const auto distance = [target](const IconEntry& e) {
-        return std::abs(e.size.width() - target) + std::abs(e.size.height() - target);
+        return std::abs(qint64(e.size.width()) - target) +
+               std::abs(qint64(e.size.height()) - target);
     };
     const auto area = [](const IconEntry& e) { return qint64(e.size.width()) * e.size.height(); };
     int best = -1;
