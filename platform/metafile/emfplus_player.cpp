@@ -176,6 +176,93 @@ struct PlusRegion {
 using PlusObject = std::variant<std::monostate, QBrush, PlusPen, QPainterPath, PlusRegion, PlusFont,
                                 PlusFormat, QImage>;
 
+// Bitmaps: compressed (PNG, JPEG, GIF, ...) or 24- and 32-bit pixels; metafiles are not drawn.
+QImage readImage(ByteReader& r) {
+    if (r.u32(4) != 1)
+        return {};
+    const std::int32_t width = r.i32(8), height = r.i32(12), stride = r.i32(16);
+    const std::uint32_t format = r.u32(20);
+    const std::uint32_t kind = r.u32(24);
+    if (!r.ok() || r.size() < 28)
+        return {};
+    ByteReader data = r.sub(28, r.size() - 28);
+    if (kind == 1)
+        return decodeEmbeddedFile(data);
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > MaxBitmapPixels)
+        return {};
+    QImage::Format qf = QImage::Format_Invalid;
+    int bytesPerPixel = 4;
+    switch (format) {
+    case 0x0026200A:
+        qf = QImage::Format_ARGB32;
+        break;
+    case 0x000E200B:
+        qf = QImage::Format_ARGB32_Premultiplied;
+        break;
+    case 0x00022009:
+        qf = QImage::Format_RGB32;
+        break;
+    case 0x00021808:
+        qf = QImage::Format_BGR888;
+        bytesPerPixel = 3;
+        break;
+    default:
+        return {};
+    }
+    if (stride < std::int64_t(width) * bytesPerPixel ||
+        !data.fits(0, std::size_t(height), std::size_t(stride)))
+        return {};
+    QImage image(width, height, qf);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), data.data() + std::size_t(y) * std::size_t(stride),
+                    std::size_t(width) * std::size_t(bytesPerPixel));
+    return image;
+}
+
+// A hatch as a cell of eight device pixels, lines of the fore colour on the back colour. Styles
+// that Qt has no pattern for take the nearest one by their look or by their share of ink.
+// The key that marks a hatch's cell among the textures.
+QString hatchKey() {
+    return QStringLiteral("hatch");
+}
+
+QBrush hatchBrush(std::uint32_t style, const QColor& fore, const QColor& back) {
+    Qt::BrushStyle pattern = Qt::Dense4Pattern;
+    static constexpr Qt::BrushStyle firstSix[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                  Qt::FDiagPattern, Qt::BDiagPattern,
+                                                  Qt::CrossPattern, Qt::DiagCrossPattern};
+    // 5, 10, 20, 25, 30, 40, 50, 60, 70, 75, 80 and 90 per cent of ink.
+    static constexpr Qt::BrushStyle percent[] = {
+        Qt::Dense7Pattern, Qt::Dense7Pattern, Qt::Dense6Pattern, Qt::Dense6Pattern,
+        Qt::Dense5Pattern, Qt::Dense5Pattern, Qt::Dense4Pattern, Qt::Dense3Pattern,
+        Qt::Dense3Pattern, Qt::Dense2Pattern, Qt::Dense2Pattern, Qt::Dense1Pattern};
+    if (style < 6)
+        pattern = firstSix[style];
+    else if (style < 18)
+        pattern = percent[style - 6];
+    else if (style == 18 || style == 20 || style == 22 || style == 30)
+        pattern = Qt::FDiagPattern; // downward diagonals
+    else if (style == 19 || style == 21 || style == 23 || style == 31)
+        pattern = Qt::BDiagPattern; // upward diagonals
+    else if (style == 24 || style == 26 || style == 28 || style == 33)
+        pattern = Qt::VerPattern;
+    else if (style == 25 || style == 27 || style == 29 || style == 32)
+        pattern = Qt::HorPattern;
+    QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(back);
+    QPainter painter(&cell);
+    painter.fillRect(cell.rect(), QBrush(fore, pattern));
+    painter.end();
+    cell.setText(hatchKey(), QStringLiteral("1"));
+    return QBrush(cell);
+}
+
+bool isHatch(const QBrush& b) {
+    return b.style() == Qt::TexturePattern && !b.textureImage().text(hatchKey()).isEmpty();
+}
+
 std::optional<QBrush> readBrush(ByteReader& r, std::size_t at) {
     const std::uint32_t type = r.u32(at + 4);
     const std::size_t d = at + 8;
@@ -184,8 +271,8 @@ std::optional<QBrush> readBrush(ByteReader& r, std::size_t at) {
     case 0: // solid
         brush = QBrush(argb(r.u32(d)));
         break;
-    case 1: // hatched: the mean of its two colours is what a picture shows at a distance
-        brush = QBrush(mix(argb(r.u32(d + 4)), argb(r.u32(d + 8))));
+    case 1: // hatched
+        brush = hatchBrush(r.u32(d), argb(r.u32(d + 4)), argb(r.u32(d + 8)));
         break;
     case 3: { // path gradient: the centre colour with the mean of those around it
         const QColor centre = argb(r.u32(d + 8));
@@ -224,7 +311,25 @@ std::optional<QBrush> readBrush(ByteReader& r, std::size_t at) {
             brush = b;
         break;
     }
-    default: // textures are not drawn
+    case 2: { // a texture: an image repeated, under its own transform
+        const std::uint32_t flags = r.u32(d);
+        const std::size_t imageAt = d + 8 + ((flags & 0x02) ? 24 : 0);
+        if (!r.ok() || imageAt > r.size())
+            break;
+        ByteReader imageBytes = r.sub(imageAt, r.size() - imageAt);
+        const QImage image = readImage(imageBytes);
+        if (image.isNull())
+            break;
+        QBrush b(image);
+        if (flags & 0x02) {
+            const QTransform t = matrixAt(r, d + 8);
+            if (finite(t) && t.isInvertible())
+                b.setTransform(t);
+        }
+        brush = b;
+        break;
+    }
+    default:
         break;
     }
     if (!r.ok())
@@ -474,51 +579,6 @@ std::optional<QPainterPath> readRegionNode(ByteReader& r, std::size_t& at, int d
     }
 }
 
-// Bitmaps: compressed (PNG, JPEG, GIF, ...) or 24- and 32-bit pixels; metafiles are not drawn.
-QImage readImage(ByteReader& r) {
-    if (r.u32(4) != 1)
-        return {};
-    const std::int32_t width = r.i32(8), height = r.i32(12), stride = r.i32(16);
-    const std::uint32_t format = r.u32(20);
-    const std::uint32_t kind = r.u32(24);
-    if (!r.ok() || r.size() < 28)
-        return {};
-    ByteReader data = r.sub(28, r.size() - 28);
-    if (kind == 1)
-        return decodeEmbeddedFile(data);
-    if (width <= 0 || height <= 0 || std::int64_t(width) * height > MaxBitmapPixels)
-        return {};
-    QImage::Format qf = QImage::Format_Invalid;
-    int bytesPerPixel = 4;
-    switch (format) {
-    case 0x0026200A:
-        qf = QImage::Format_ARGB32;
-        break;
-    case 0x000E200B:
-        qf = QImage::Format_ARGB32_Premultiplied;
-        break;
-    case 0x00022009:
-        qf = QImage::Format_RGB32;
-        break;
-    case 0x00021808:
-        qf = QImage::Format_BGR888;
-        bytesPerPixel = 3;
-        break;
-    default:
-        return {};
-    }
-    if (stride < std::int64_t(width) * bytesPerPixel ||
-        !data.fits(0, std::size_t(height), std::size_t(stride)))
-        return {};
-    QImage image(width, height, qf);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), data.data() + std::size_t(y) * std::size_t(stride),
-                    std::size_t(width) * std::size_t(bytesPerPixel));
-    return image;
-}
-
 // A cardinal spline through the points as Bézier segments: each control point lies a third
 // of the tension along the chord of the neighbours.
 QPainterPath cardinal(const QPolygonF& p, double tension, bool closed, std::size_t first,
@@ -632,8 +692,14 @@ private:
         if (!brush || path.isEmpty())
             return;
         inWorld([&] {
+            // Hatch cells are device pixels at any transform.
+            QBrush b = *brush;
+            const QTransform& t = dev_.toDevice();
+            const double s = std::sqrt(std::abs(t.determinant()));
+            if (isHatch(b) && s > 0 && std::isfinite(s))
+                b.setTransform(QTransform::fromScale(1 / s, 1 / s));
             dev_.drawLogical(path.controlPointRect(), path.elementCount(),
-                             [&](QPainter& p) { p.fillPath(path, *brush); });
+                             [&](QPainter& p) { p.fillPath(path, b); });
         });
     }
 

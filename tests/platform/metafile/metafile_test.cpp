@@ -185,6 +185,13 @@ const RecordCase recordCases[] = {
          return emfPlusOnly(p);
      },
      {ink(QRect(10, 15, 50, 35)), empty(QRect(0, 70, 100, 30)), empty(QRect(0, 0, 8, 100))}},
+    {"EmfPlusTextureBrush",
+     [] {
+         EmfPlusBuilder p;
+         p.header().textureBrush(5, Green).fillRectWith(5, QRectF(20, 20, 60, 60));
+         return emfPlusOnly(p);
+     },
+     {pixel(50, 50, Green), pixel(10, 10, None)}},
     {"EmfPlusBesideEmfDrawingIsLeftToTheEmfRecords",
      [] {
          EmfPlusBuilder p;
@@ -686,7 +693,8 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     e.createBrush(1, 0, Red).selectObject(1).rectangle(0, 0, 50, 50);
     e.textOutW(1, 1, QStringLiteral("abc")).stretchDiBits(QRect(0, 0, 9, 9), twoByTwo());
     EmfPlusBuilder p;
-    p.header().solidBrush(1, 0xffff0000).pen(2, 3, 0xff000000);
+    p.header().solidBrush(1, 0xffff0000).pen(2, 3, 0xff000000).hatchBrush(5, 3, Red, White);
+    p.textureBrush(6, Blue).fillRectWith(6, QRectF(0, 0, 9, 9)).fillRectWith(5, QRectF(9, 9, 9, 9));
     p.polygonPath(3, {QPointF(0, 0), QPointF(50, 0), QPointF(0, 50)}).fillPath(3, 1);
     p.font(4, 12, QStringLiteral("DejaVu Sans"))
         .drawString(4, 0xff000000, QRectF(0, 0, 50, 20), QStringLiteral("abc"));
@@ -751,6 +759,22 @@ TEST(MetafileHostile, CountsBeyondTheRecordAreRefused) {
     e.record(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7fffffff, 76, 0, 0, 0, 0, 0, 0});
     e.rectangle(0, 0, 100, 100);
     expectChecks(playsQuickly(e.build()), {pixel(50, 50, Red)});
+}
+
+// A hatch shows lines of its fore colour on its back colour, not a colour between them.
+TEST(MetafileEmfPlus, HatchBrushDrawsLinesOnItsBackground) {
+    EmfPlusBuilder p;
+    p.header().hatchBrush(0, 0, 0xff000000, 0xffffffff).fillRectWith(0, QRectF(0, 0, 100, 100));
+    const QImage image = renderAt(emfPlusOnly(p));
+    ASSERT_FALSE(image.isNull());
+    int fore = 0, back = 0;
+    for (int y = 10; y < 90; ++y) {
+        fore += near(image.pixel(50, y), Black);
+        back += near(image.pixel(50, y), White);
+    }
+    EXPECT_GE(fore, 8);
+    EXPECT_GE(back, 40);
+    EXPECT_EQ(fore + back, 80);
 }
 
 TEST(MetafileHostile, EmfPlusCountsSizesAndIndicesAreChecked) {

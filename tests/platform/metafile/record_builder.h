@@ -383,6 +383,38 @@ public:
             put32(d, v);
         return record(0x4008, 0x100 | id, d);
     }
+    EmfPlusBuilder& hatchBrush(int id, int style, QRgb fore, QRgb back) {
+        QByteArray d;
+        for (std::int64_t v : {std::int64_t(0xDBC01002), std::int64_t(1), std::int64_t(style),
+                               std::int64_t(fore), std::int64_t(back)})
+            put32(d, v);
+        return record(0x4008, 0x100 | id, d);
+    }
+    /// A texture of a 2 x 2 image of 24-bit pixels.
+    EmfPlusBuilder& textureBrush(int id, QRgb colour) {
+        QByteArray d;
+        for (std::int64_t v :
+             {std::int64_t(0xDBC01002), std::int64_t(2), std::int64_t(0), std::int64_t(0),
+              std::int64_t(0xDBC01002), std::int64_t(1), std::int64_t(2), std::int64_t(2),
+              std::int64_t(8), std::int64_t(0x00021808), std::int64_t(0)})
+            put32(d, v);
+        for (int row = 0; row < 2; ++row) {
+            for (int x = 0; x < 2; ++x) {
+                d.append(char(qBlue(colour)));
+                d.append(char(qGreen(colour)));
+                d.append(char(qRed(colour)));
+            }
+            d.append(QByteArray(2, '\0'));
+        }
+        return record(0x4008, 0x100 | id, d);
+    }
+    /// Rectangles filled with a brush object.
+    EmfPlusBuilder& fillRectWith(int brush, QRectF r) {
+        QByteArray d;
+        put32(d, brush);
+        put32(d, 1);
+        return record(0x400A, 0, d + rect(r));
+    }
     EmfPlusBuilder& pen(int id, float width, QRgb argb) {
         QByteArray d;
         for (std::int64_t v :
