@@ -77,6 +77,7 @@ constexpr std::size_t TableSize = 64;
 constexpr std::size_t MaxObjectBytes = 64 * 1024 * 1024;
 constexpr std::size_t MaxSaved = 4096;
 constexpr int MaxRegionDepth = 64;
+constexpr std::size_t MaxStringLength = 32768;
 
 // EMF records that draw: when one of them stands beside EMF+ records, the file is dual.
 bool drawsInEmf(std::uint32_t type) {
@@ -1122,7 +1123,9 @@ private:
         const PlusFormat* format = object<PlusFormat>(d.u32(4));
         const std::size_t length = d.u32(8);
         const QRectF layout = rectFAt(d, 12);
-        if (!brush || !font || !d.ok() || !finiteRect(layout) || !d.fits(28, length, 2))
+        // Longer text cannot be read in a picture, and laying it out would take long.
+        if (!brush || !font || !d.ok() || !finiteRect(layout) || !d.fits(28, length, 2) ||
+            length > MaxStringLength)
             return;
         QString text;
         text.reserve(qsizetype(std::min<std::size_t>(length, 1u << 20)));
@@ -1178,7 +1181,8 @@ private:
         const std::size_t posAt = 16 + 2 * count;
         const QPolygonF pos = readPoints(d, posAt, count, 0, dev_.budget());
         const QTransform matrix = hasMatrix ? matrixAt(d, posAt + 8 * count) : QTransform();
-        if (std::size_t(pos.size()) != count || count == 0 || !d.ok() || !finite(matrix))
+        if (std::size_t(pos.size()) != count || count == 0 || count > MaxStringLength || !d.ok() ||
+            !finite(matrix))
             return;
         QString text;
         for (std::size_t i = 0; i < count; ++i)
@@ -1236,8 +1240,8 @@ private:
             return;
         const QPolygonF corners({p0, p1, p2, p1 + p2 - p0});
         inWorld([&] {
-            dev_.drawLogical(corners.boundingRect(), img->width() + img->height(),
-                             [&](QPainter& p) {
+            dev_.drawLogical(corners.boundingRect(),
+                             std::int64_t(img->width()) * img->height() / 16, [&](QPainter& p) {
                                  p.setTransform(t, true);
                                  p.setRenderHint(QPainter::SmoothPixmapTransform);
                                  p.drawImage(src, *img, src);
