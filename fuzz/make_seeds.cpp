@@ -8,6 +8,7 @@
 #include <cstdio>
 
 using metafile_test::EmfBuilder;
+using metafile_test::EmfPlusBuilder;
 using metafile_test::put16;
 using metafile_test::put32;
 using metafile_test::WmfBuilder;
@@ -58,6 +59,22 @@ int main(int argc, char** argv) {
     e.textOutW(10, 10, QStringLiteral("seed text"), 2, QRect(0, 0, 80, 30));
     e.stretchDiBits(QRect(10, 60, 30, 30), image);
     if (!write(e.build()))
+        return 1;
+    // EMF+ records with no EMF drawing beside them: objects, transforms, clips, shapes, text.
+    EmfPlusBuilder p;
+    p.header()
+        .solidBrush(0, 0xff2040c0)
+        .pen(1, 2, 0x80000000)
+        .hatchBrush(2, 4, 0xff000000, 0xffffffff);
+    p.textureBrush(3, qRgb(10, 200, 30))
+        .polygonPath(4, {QPointF(0, 0), QPointF(60, 10), QPointF(20, 70)});
+    p.font(5, 14, QStringLiteral("DejaVu Sans"));
+    p.setWorldTransform(QTransform(1, 0.2, 0, 1, 5, 5)).setClipRect(QRectF(0, 0, 90, 90));
+    p.fillRect(0xffffe000, QRectF(0, 0, 40, 40)).fillRectWith(2, QRectF(40, 0, 40, 40));
+    p.fillEllipse(0, QRectF(10, 40, 50, 30)).fillPath(4, 3);
+    p.drawLines(1, {QPointF(0, 90), QPointF(90, 0), QPointF(90, 90)});
+    p.drawString(5, 0xff000000, QRectF(5, 60, 80, 30), QStringLiteral("EMF+ seed"));
+    if (!write(EmfBuilder().bytes(p.comment()).build()))
         return 1;
     std::printf("%d seeds\n", n);
     return 0;
