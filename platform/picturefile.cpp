@@ -320,7 +320,12 @@ PictureHeader bmpHeader(const HostFile& file) {
     case 3:   // bit fields
     case 6: { // alpha bit fields
         // Every row but the last with its padding to 32 bits, and the last row's pixels.
+        // A size no file can hold is refused before the product could overflow.
         const qint64 stride = (width * bitCount + 31) / 32 * 4;
+        if (stride > (file.size() + 1) || height - 1 > file.size() / std::max<qint64>(stride, 1)) {
+            h.complete = false;
+            break;
+        }
         const qint64 need = start + stride * (height - 1) + (width * bitCount + 7) / 8;
         h.complete = need <= file.size();
         break;

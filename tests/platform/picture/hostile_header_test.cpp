@@ -1,4 +1,5 @@
 #include "data/icon_writer.h"
+#include "platform/error.h"
 #include "platform/pictureloader.h"
 #include "support/tempfolder.h"
 
@@ -35,6 +36,34 @@ TEST(HostileIcon, AHugeClaimedEntryDoesNotWinTheChoiceOfImage) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->naturalPixels(), QSize(32, 32));
     EXPECT_EQ(picture->imageAt(QSize(32, 32)).pixelColor(16, 16), QColor(Qt::green));
+}
+
+} // namespace
+
+namespace {
+
+// A bitmap header claiming 2^31 - 1 pixels a side at 32 bits: the check that the file holds the
+// rows must not overflow (a sanitizer build reports it), and the file is refused.
+TEST(HostileBitmap, AHugeClaimedSizeIsRefusedWithoutOverflow) {
+    QByteArray bmp("BM", 2);
+    bmp += QByteArray(12, '\0');
+    QByteArray info(40, '\0');
+    qToLittleEndian<quint32>(40, info.data());
+    qToLittleEndian<qint32>(0x7FFFFFFF, info.data() + 4);
+    qToLittleEndian<qint32>(0x7FFFFFFF, info.data() + 8);
+    qToLittleEndian<quint16>(1, info.data() + 12);
+    qToLittleEndian<quint16>(32, info.data() + 14);
+    bmp += info + QByteArray(64, '\x55');
+    qToLittleEndian<quint32>(quint32(bmp.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(54, bmp.data() + 10);
+    testing_support::TempFolder dir;
+    const QString path = dir.write(QStringLiteral("claim.bmp"), bmp);
+    try {
+        platform::loadPictureFromHost(path.toUtf8());
+        ADD_FAILURE() << "loaded";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), 481);
+    }
 }
 
 } // namespace
