@@ -433,7 +433,15 @@ QPen GdiDevice::makePen() const {
     // their own width, scaled like the rest of the picture: the thin lines of a shrunken picture
     // grow faint, not heavy.
     const double logicalWidth = p.width * deviceScale();
-    const double width = p.width == 0 ? 1.0 / targetScale() : std::max(logicalWidth, 1e-3);
+    double width = p.width == 0 ? 1.0 / targetScale() : std::max(logicalWidth, 1e-3);
+    // A pen wider than a few times the picture covers all of it whatever its width, but its round
+    // ends would be cut into as many pieces as a circle that size needs: millions, for the
+    // widths a 32-bit field allows.
+    if (painter_ && painter_->device()) {
+        const QPaintDevice* d = painter_->device();
+        const double widest = 4.0 * std::hypot(d->width(), d->height()) / targetScale();
+        width = std::min(width, std::max(widest, 1e-3));
+    }
     QPen pen(QColor(p.color), width);
     const bool geometric = (p.style & gdi::PsGeometric) != 0;
     // Pens wider than a device pixel have round ends and joins unless they say otherwise.
