@@ -138,7 +138,8 @@ void Metafile::play(QPainter& painter, const QRectF& target) const {
 }
 
 QImage Metafile::render(QSize size) const {
-    if (size.isEmpty() || qint64(size.width()) * size.height() > MaxRenderPixels)
+    if (size.isEmpty() || qint64(size.width()) * size.height() > MaxRenderPixels ||
+        size.width() > MaxRenderSide || size.height() > MaxRenderSide)
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

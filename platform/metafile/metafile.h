@@ -42,5 +42,8 @@ bool looksLikeMetafile(const QByteArray& head);
 
 /// The largest image that render() makes, in pixels; larger sizes give a null image.
 constexpr qint64 MaxRenderPixels = 64 * 1024 * 1024;
+/// Nor with a side longer than this: the rasteriser's work on curves grows with the number of
+/// rows, and a header can claim a strip a million pixels long.
+constexpr int MaxRenderSide = 16384;
 
 } // namespace platform::metafile

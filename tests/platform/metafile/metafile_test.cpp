@@ -848,6 +848,7 @@ TEST(MetafileHostile, ZeroAndNegativeSizesDrawNothing) {
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->render(QSize(0, 10)).isNull());
     EXPECT_TRUE(m->render(QSize(100000, 100000)).isNull());
+    EXPECT_TRUE(m->render(QSize(2, 1000000)).isNull()) << "a strip a million pixels long";
 }
 
 TEST(MetafileHostile, APenAsWideAsAFieldAllowsCoversThePicture) {
