@@ -1,5 +1,7 @@
 #include "platform/metafile/gdi_device.h"
 
+#include "platform/metafile/clip_reach.h"
+
 #include <QPainterPathStroker>
 
 #include <algorithm>
@@ -603,10 +605,23 @@ void GdiDevice::paintWith(const QPainterPath& devicePath, const QPen& pen, const
         measure(devicePath.controlPointRect().adjusted(-w / 2, -w / 2, w / 2, w / 2));
         return;
     }
+    // Cut in the target's pixels to a reach around the picture (its size again on every side,
+    // and the pen's width): what shows is drawn as before, the far-away rest costs nothing.
+    const QPaintDevice* device = painter_->device();
+    const qreal penWidth = pen.style() == Qt::NoPen ? 0 : pen.widthF() * targetScale();
+    const qreal margin = device->width() + device->height() + penWidth + 2;
+    const QRectF reach =
+        QRectF(0, 0, device->width(), device->height()).adjusted(-margin, -margin, margin, margin);
+    QPainterPath drawn = devicePath;
+    const QPainterPath target = deviceToTarget_.map(devicePath);
+    bool invertible = false;
+    const QTransform back = deviceToTarget_.inverted(&invertible);
+    if (invertible && !reach.contains(target.controlPointRect()))
+        drawn = back.map(clippedToReach(target, reach, pen.style() != Qt::NoPen));
     painter_->setTransform(deviceToTarget_);
     painter_->setPen(pen);
     painter_->setBrush(brush);
-    painter_->drawPath(devicePath);
+    painter_->drawPath(drawn);
 }
 
 void GdiDevice::drawLogical(const QRectF& logicalBounds, std::int64_t cost,

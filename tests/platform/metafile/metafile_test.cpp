@@ -858,6 +858,21 @@ TEST(MetafileHostile, APenAsWideAsAFieldAllowsCoversThePicture) {
     expectChecks(playsQuickly(e.build()), {pixel(0, 0, Red), pixel(99, 99, Red)});
 }
 
+TEST(MetafileHostile, AVertexMillionsOfUnitsAwayIsCutNotWalked) {
+    // Filled: a triangle whose third corner lies 9 million units below the picture.
+    EmfBuilder fill;
+    fill.createBrush(1, 0, Red).selectObject(1).selectObject(0x80000008); // the null pen
+    fill.poly(3, {{10, 10}, {90, 10}, {50, 9000000}});
+    expectChecks(playsQuickly(fill.build()),
+                 {pixel(50, 50, Red), pixel(50, 95, Red), pixel(5, 50, None), pixel(95, 50, None),
+                  pixel(50, 5, None)});
+    // Stroked: a line running 9 million units to the right.
+    EmfBuilder stroke;
+    stroke.createPen(1, 0, 3, Blue).selectObject(1).poly(4, {{10, 50}, {9000000, 50}});
+    expectChecks(playsQuickly(stroke.build()), {pixel(50, 50, Blue), pixel(95, 50, Blue),
+                                                pixel(5, 50, None), pixel(50, 40, None)});
+}
+
 TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
     // A couple of hundred thousand full-picture rectangles: every record is played, quickly.
     QByteArray many;
