@@ -54,15 +54,5 @@ for icon in "$root"/build/data/camera.ico "$root"/build/data/windows/explorer.ex
   [ -e "$icon" ] && cp -n "$icon" "$build/seeds/$(basename "$icon").ico"
 done
 
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$build/runtime"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=262144
-      -artifact_prefix="$build/artifacts/" -print_final_stats=1)
-if [ "$jobs" -gt 1 ]; then
-  args+=(-jobs="$jobs" -workers="$jobs")
-fi
-cd "$build"
-"$build/loader_fuzz" "${args[@]}" "$build/corpus" "$build/seeds"
+. "$here/run-fuzzer.bash"
+run_fuzzer "$build/loader_fuzz" 4096 262144
