@@ -44,6 +44,10 @@ public:
     std::int16_t AltezzaRiga = 0;                   ///< height of one thumbnail row, in twips
     std::int32_t Intervallo = 0; ///< the slideshow's pause between pictures, in milliseconds
 
+    /// The viewport's width for the window's width and the tree's: what lies right of the tree
+    /// less the right margin, and less the scroll bar's width when it shows.
+    float viewportWidth(bool withScrollBar) const;
+
     /// Lays the window out around the division point p (twips from the client area's left
     /// edge) and re-flows the thumbnails to the viewport's new width.
     void Disponi(float p);

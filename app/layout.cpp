@@ -22,6 +22,10 @@ constexpr float GhostShortening = 20;
 
 } // namespace
 
+float Foto::viewportWidth(bool withScrollBar) const {
+    return width() - TreeView1.width() - RightMargin - (withScrollBar ? VScroll1.width() : 0.0f);
+}
+
 void Foto::Form_Resize() {
     if (test([&] { return width() < MinimumSize; }))
         step([&] { setWidth(MinimumSize); });
@@ -36,15 +40,13 @@ void Foto::Disponi(float p) {
     step([&] { TreeView1.setWidth(p - HalfGap); });
     step([&] { Barra_Mobile_Vert.setLeft(p - HalfGap); });
     step([&] { Frame1.setLeft(p + HalfGap); });
-    const auto viewportWidth = [&] {
+    const auto placeViewport = [&] {
         if (test([&] { return VScroll1.visible() == platform::True; }))
-            step([&] {
-                Frame1.setWidth(width() - TreeView1.width() - RightMargin - VScroll1.width());
-            });
+            step([&] { Frame1.setWidth(viewportWidth(true)); });
         else
-            step([&] { Frame1.setWidth(width() - TreeView1.width() - RightMargin); });
+            step([&] { Frame1.setWidth(viewportWidth(false)); });
     };
-    viewportWidth();
+    placeViewport();
     step([&] { Frame1.setTop(TreeView1.top()); });
     step([&] { TreeView1.setHeight(height() - BottomMargin); });
     step([&] { Frame1.setHeight(TreeView1.height()); });
@@ -81,7 +83,7 @@ void Foto::Disponi(float p) {
         platform::guarded::valueOr([&] { return VScroll1.visible() == platform::True; }, false);
     if (tooTall != barShown) {
         step([&] { VScroll1.setVisible(platform::flag(tooTall)); });
-        viewportWidth();
+        placeViewport();
         step([&] { Picture1.setWidth(Frame1.width()); });
         reflow();
     }

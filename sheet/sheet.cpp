@@ -40,7 +40,7 @@ void MostraCartella(QString path) {
     step([&] { f.VScroll1.setVisible(platform::False); });
     step([&] { f.Frame1.setVisible(platform::True); });
     // 2.
-    step([&] { f.Frame1.setWidth(f.width() - f.TreeView1.width() - 280); });
+    step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
     // 3.
     step([] { platform::yield(); });
     if (overtaken())
@@ -136,9 +136,7 @@ void MostraCartella(QString path) {
                        f.VScroll1.visible() == platform::False;
             })) {
             step([&] { f.VScroll1.setVisible(platform::True); });
-            step([&] {
-                f.Frame1.setWidth(f.width() - f.TreeView1.width() - 280 - f.VScroll1.width());
-            });
+            step([&] { f.Frame1.setWidth(f.viewportWidth(true)); });
             step([&] {
                 const SheetPosition next = RiflussoMiniature(k);
                 x = next.x;
