@@ -176,8 +176,10 @@ public:
     EmfPlayer(ByteReader bytes, GdiDevice& device)
         : bytes_(bytes)
         , dev_(device) {
-        if (drawsWithEmfPlusOnly(bytes))
+        const EmfPlusUse use = emfPlusUse(bytes);
+        if (use != EmfPlusUse::None)
             plus_ = std::make_unique<EmfPlusPlayer>(device);
+        dual_ = use == EmfPlusUse::Dual;
     }
 
     void play() {
@@ -192,6 +194,11 @@ public:
             if (type == Eof)
                 break;
             ByteReader record = bytes_.sub(at, size);
+            // A dual file's EMF records repeat the EMF+ drawing, save where EMF+ hands over.
+            if (dual_ && !handedOver_ && type != GdiComment) {
+                at += size;
+                continue;
+            }
             if (!isBlit(type))
                 dev_.flushBlits();
             dispatch(record, type);
@@ -618,12 +625,13 @@ private:
             gradientFill(r);
             break;
         case GdiComment: {
-            // EMF+ records draw when the EMF records do not; private data draws nothing.
+            // EMF+ records draw when the file is played through them; other comments draw
+            // nothing.
             const std::size_t length = r.u32(8);
             if (plus_ && r.u32(12) == EmfPlusSignature && r.ok() && length >= 4 &&
                 length <= r.size() - 12) {
                 dev_.flushBlits();
-                plus_->play(r.sub(16, length - 4));
+                handedOver_ = plus_->play(r.sub(16, length - 4));
             }
             break;
         }
@@ -830,6 +838,8 @@ private:
     ByteReader bytes_;
     GdiDevice& dev_;
     std::unique_ptr<EmfPlusPlayer> plus_;
+    bool dual_ = false;
+    bool handedOver_ = false; // the last EMF+ record was a GetDC
 };
 
 } // namespace

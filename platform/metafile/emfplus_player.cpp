@@ -1,6 +1,6 @@
 // EMF+ records: the drawing that GDI+ writers put into comments of an enhanced metafile. They
-// are played for files whose EMF records draw nothing of their own; everything is read through
-// the bounds-checked view, and every object index is checked against the table.
+// are played instead of the EMF drawing whenever this player can draw all of them; everything is
+// read through the bounds-checked view, and every object index is checked against the table.
 #include "platform/metafile/emfplus_player.h"
 
 #include "platform/metafile/dib.h"
@@ -611,9 +611,36 @@ QPainterPath cardinal(const QPolygonF& p, double tension, bool closed, std::size
 
 } // namespace
 
-bool drawsWithEmfPlusOnly(ByteReader r) {
+namespace {
+
+// EMF+ records that this player draws or may pass over: a record outside this list (a
+// serialised effect, a terminal-server record, a fill-and-stroke of GDI+ 1.1) draws what we
+// cannot, and its file plays its EMF drawing instead.
+bool playable(std::uint16_t type) {
+    return (type >= PlusHeader && type <= DrawDriverString);
+}
+
+// Whether the image of an object record's first part is one that readImage draws: a bitmap of a
+// compressed kind or of the 24- and 32-bit pixel formats; not a metafile or a palette bitmap.
+bool imageReadable(ByteReader& d, std::uint16_t flags) {
+    const std::size_t at = (flags & 0x8000) ? 4 : 0;
+    if (d.u32(at + 4) != 1)
+        return false;
+    if (d.u32(at + 24) == 1)
+        return d.ok();
+    static constexpr std::uint32_t formats[] = {0x0026200A, 0x000E200B, 0x00022009, 0x00021808};
+    const std::uint32_t format = d.u32(at + 20);
+    return d.ok() && std::find(std::begin(formats), std::end(formats), format) != std::end(formats);
+}
+
+} // namespace
+
+EmfPlusUse emfPlusUse(ByteReader r) {
     bool plus = false;
+    bool dual = false;
+    bool drawable = true;
     bool handedOver = false; // the EMF records after an EMF+ GetDC draw in the EMF+ picture
+    int partOf = -1;         // the object whose next part is awaited
     std::size_t at = 0;
     while (at + 8 <= r.size()) {
         const std::uint32_t type = r.u32(at);
@@ -625,19 +652,34 @@ bool drawsWithEmfPlusOnly(ByteReader r) {
         if (type == EmrComment && records.ok()) {
             for (std::size_t p = 0; p + 12 <= records.size();) {
                 const std::uint16_t t = records.u16(p);
+                const std::uint16_t flags = records.u16(p + 2);
                 const std::uint32_t s = records.u32(p + 4);
                 if (s < 12 || s > records.size() - p)
                     break;
                 plus = plus || t == PlusHeader;
                 handedOver = t == PlusGetDc;
+                drawable = drawable && playable(t);
+                if (t == ObjectRecord) {
+                    // Only an object's first part starts with its header.
+                    const int id = flags & 0xff;
+                    if (((flags >> 8) & 0x7f) == 5 && id != partOf) {
+                        ByteReader data = records.sub(p + 12, s - 12);
+                        drawable = drawable && imageReadable(data, flags);
+                    }
+                    partOf = (flags & 0x8000) ? id : -1;
+                }
                 p += s;
             }
         } else if (drawsInEmf(type) && !handedOver) {
-            return false;
+            dual = true;
         }
         at += size;
     }
-    return plus;
+    if (!plus)
+        return EmfPlusUse::None;
+    if (!dual)
+        return EmfPlusUse::Only;
+    return drawable ? EmfPlusUse::Dual : EmfPlusUse::None;
 }
 
 class EmfPlusPlayer::Impl {
@@ -645,7 +687,8 @@ public:
     explicit Impl(GdiDevice& device)
         : dev_(device) {}
 
-    void play(ByteReader records) {
+    bool play(ByteReader records) {
+        bool handsOver = false;
         for (std::size_t p = 0; p + 12 <= records.size() && dev_.budget().record();) {
             const std::uint16_t type = records.u16(p);
             const std::uint16_t flags = records.u16(p + 2);
@@ -655,8 +698,10 @@ public:
                 break;
             ByteReader data = records.sub(p + 12, std::min<std::size_t>(dataSize, size - 12));
             dispatch(type, flags, data);
+            handsOver = type == PlusGetDc;
             p += size;
         }
+        return handsOver;
     }
 
 private:
@@ -679,14 +724,17 @@ private:
         return std::nullopt;
     }
 
-    // Runs f with the device's world transform set to ours and the page's, so that logical
-    // units are world units; the EMF transform comes back afterwards.
+    // Runs f with logical units as world units: our world and page transforms onto the
+    // reference device's pixels. The EMF records' window, viewport and world take no part, as
+    // they do not in GDI+; they come back afterwards for the EMF records that follow.
     template <typename F> void inWorld(F&& f) {
-        const QTransform keep = dev_.dc().world;
+        const Mapping keep = dev_.mapping();
+        Mapping plain;
         const double s = pagePixels();
-        dev_.setWorldTransform(world_ * QTransform::fromScale(s, s));
+        plain.world = world_ * QTransform::fromScale(s, s);
+        dev_.setMapping(plain);
         f();
-        dev_.setWorldTransform(keep);
+        dev_.setMapping(keep);
     }
 
     void fill(const QPainterPath& path, const std::optional<QBrush>& brush) {
@@ -1276,8 +1324,8 @@ EmfPlusPlayer::EmfPlusPlayer(GdiDevice& device)
 
 EmfPlusPlayer::~EmfPlusPlayer() = default;
 
-void EmfPlusPlayer::play(ByteReader records) {
-    impl_->play(records);
+bool EmfPlusPlayer::play(ByteReader records) {
+    return impl_->play(records);
 }
 
 } // namespace platform::metafile

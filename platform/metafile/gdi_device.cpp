@@ -198,7 +198,7 @@ void GdiDevice::updateTransform() {
     double sy = 1;
     const double mmX = pixelsPerMm_.width();
     const double mmY = pixelsPerMm_.height();
-    switch (dc_.mapMode) {
+    switch (dc_.map.mapMode) {
     case gdi::MmLoMetric:
         sx = mmX * 0.1;
         sy = -mmY * 0.1;
@@ -221,11 +221,11 @@ void GdiDevice::updateTransform() {
         break;
     case gdi::MmIsotropic:
     case gdi::MmAnisotropic:
-        if (dc_.windowExt.x() != 0 && dc_.windowExt.y() != 0) {
-            sx = dc_.viewportExt.x() / dc_.windowExt.x();
-            sy = dc_.viewportExt.y() / dc_.windowExt.y();
+        if (dc_.map.windowExt.x() != 0 && dc_.map.windowExt.y() != 0) {
+            sx = dc_.map.viewportExt.x() / dc_.map.windowExt.x();
+            sy = dc_.map.viewportExt.y() / dc_.map.windowExt.y();
         }
-        if (dc_.mapMode == gdi::MmIsotropic) {
+        if (dc_.map.mapMode == gdi::MmIsotropic) {
             const double m = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
@@ -234,21 +234,21 @@ void GdiDevice::updateTransform() {
     default:
         break;
     }
-    const QTransform page(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
-                          dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
-    const QTransform t = dc_.world * page;
+    const QTransform page(sx, 0, 0, sy, dc_.map.viewportOrg.x() - dc_.map.windowOrg.x() * sx,
+                          dc_.map.viewportOrg.y() - dc_.map.windowOrg.y() * sy);
+    const QTransform t = dc_.map.world * page;
     toDevice_ = finite(t) ? t : QTransform(0, 0, 0, 0, 0, 0);
 }
 
 void GdiDevice::setMapMode(int mode) {
     if (mode < gdi::MmText || mode > gdi::MmAnisotropic)
         return;
-    dc_.mapMode = mode;
+    dc_.map.mapMode = mode;
     updateTransform();
 }
 
 void GdiDevice::setWindowOrg(QPointF p) {
-    dc_.windowOrg = p;
+    dc_.map.windowOrg = p;
     updateTransform();
 }
 
@@ -256,47 +256,55 @@ void GdiDevice::setWindowExt(QPointF e) {
     // Extents only count in the two scalable modes, and never as zero.
     if (e.x() == 0 || e.y() == 0)
         return;
-    dc_.windowExt = e;
+    dc_.map.windowExt = e;
     updateTransform();
 }
 
 void GdiDevice::setViewportOrg(QPointF p) {
-    dc_.viewportOrg = p;
+    dc_.map.viewportOrg = p;
     updateTransform();
 }
 
 void GdiDevice::setViewportExt(QPointF e) {
     if (e.x() == 0 || e.y() == 0)
         return;
-    dc_.viewportExt = e;
+    dc_.map.viewportExt = e;
     updateTransform();
 }
 
 void GdiDevice::scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom) {
     if (xDenom == 0 || yDenom == 0)
         return;
-    setWindowExt(QPointF(dc_.windowExt.x() * xNum / xDenom, dc_.windowExt.y() * yNum / yDenom));
+    setWindowExt(
+        QPointF(dc_.map.windowExt.x() * xNum / xDenom, dc_.map.windowExt.y() * yNum / yDenom));
 }
 
 void GdiDevice::scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom) {
     if (xDenom == 0 || yDenom == 0)
         return;
     setViewportExt(
-        QPointF(dc_.viewportExt.x() * xNum / xDenom, dc_.viewportExt.y() * yNum / yDenom));
+        QPointF(dc_.map.viewportExt.x() * xNum / xDenom, dc_.map.viewportExt.y() * yNum / yDenom));
 }
 
 void GdiDevice::offsetWindowOrg(QPointF d) {
-    setWindowOrg(dc_.windowOrg + d);
+    setWindowOrg(dc_.map.windowOrg + d);
 }
 
 void GdiDevice::offsetViewportOrg(QPointF d) {
-    setViewportOrg(dc_.viewportOrg + d);
+    setViewportOrg(dc_.map.viewportOrg + d);
+}
+
+void GdiDevice::setMapping(const Mapping& m) {
+    dc_.map = m;
+    if (!finite(dc_.map.world))
+        dc_.map.world = QTransform();
+    updateTransform();
 }
 
 void GdiDevice::setWorldTransform(const QTransform& t) {
     if (!finite(t))
         return;
-    dc_.world = t;
+    dc_.map.world = t;
     updateTransform();
 }
 
@@ -306,10 +314,10 @@ void GdiDevice::modifyWorldTransform(const QTransform& t, int mode) {
         setWorldTransform(QTransform());
         break;
     case 2: // the new transform applies before the old one
-        setWorldTransform(t * dc_.world);
+        setWorldTransform(t * dc_.map.world);
         break;
     case 3:
-        setWorldTransform(dc_.world * t);
+        setWorldTransform(dc_.map.world * t);
         break;
     case 4:
         setWorldTransform(t);

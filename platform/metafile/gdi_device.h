@@ -99,6 +99,9 @@ public:
     /// Logical units to device units.
     const QTransform& toDevice() const { return toDevice_; }
 
+    const Mapping& mapping() const { return dc_.map; }
+    void setMapping(const Mapping& m);
+
     // Lines and shapes, in logical units; inside a path bracket they add to the path.
     void moveTo(QPointF p);
     void lineTo(QPointF p);

@@ -121,6 +121,16 @@ using Palette = QList<QRgb>;
 
 using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Region, Palette>;
 
+/// How logical units map to the device: the mapping mode, window, viewport and world.
+struct Mapping {
+    int mapMode = gdi::MmText;
+    QPointF windowOrg{0, 0};
+    QPointF windowExt{1, 1};
+    QPointF viewportOrg{0, 0};
+    QPointF viewportExt{1, 1};
+    QTransform world;
+};
+
 /// The state of a device context that records change, saved and restored as a whole.
 struct DcState {
     LogPen pen;
@@ -137,12 +147,7 @@ struct DcState {
     double miterLimit = 10;
     double charExtra = 0;
 
-    int mapMode = gdi::MmText;
-    QPointF windowOrg{0, 0};
-    QPointF windowExt{1, 1};
-    QPointF viewportOrg{0, 0};
-    QPointF viewportExt{1, 1};
-    QTransform world;
+    Mapping map;
 
     QPointF currentPos{0, 0}; ///< logical units
 

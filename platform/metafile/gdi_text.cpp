@@ -109,7 +109,7 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
     // turn counter-clockwise on the page is written as three quarters.
     const bool flipped = toTarget.determinant() < 0;
     double angle = (flipped ? 1 : -1) * lf.escapement / 10.0;
-    const QTransform& w = dc_.world;
+    const QTransform& w = dc_.map.world;
     if (w.m12() != 0 || w.m21() != 0) {
         const QPointF axis = linear(toTarget, QPointF(1, 0));
         angle += std::atan2(axis.y(), axis.x()) * 180 / std::numbers::pi;

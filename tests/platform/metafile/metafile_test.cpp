@@ -191,10 +191,39 @@ const RecordCase recordCases[] = {
          return emfPlusOnly(p);
      },
      {pixel(50, 50, Green), pixel(10, 10, None)}},
-    {"EmfPlusBesideEmfDrawingIsLeftToTheEmfRecords",
+    // A dual file: the EMF+ records draw; the EMF records repeat them and are passed over,
+    // save those after a GetDC.
+    {"EmfPlusDualDrawsThroughEmfPlusAndHandsOverAtGetDc",
+     [] {
+         EmfPlusBuilder plus;
+         plus.header(true).fillRect(0xffff0000, QRectF(0, 0, 50, 50));
+         EmfPlusBuilder getDc;
+         getDc.record(0x4004, 0, {});
+         EmfBuilder e;
+         e.bytes(plus.comment()).createBrush(1, 0, Blue).selectObject(1).rectangle(0, 0, 100, 50);
+         e.bytes(getDc.comment()).createBrush(2, 0, Green).selectObject(2);
+         return e.rectangle(50, 50, 100, 100).build();
+     },
+     {pixel(25, 25, Red), pixel(75, 75, Green), pixel(75, 25, None)}},
+    // EMF+ coordinates are the reference device's pixels, whatever mapping the EMF records of
+    // a GetDC section set.
+    {"EmfPlusDualIgnoresTheEmfMapping",
+     [] {
+         EmfPlusBuilder header;
+         header.header(true).record(0x4004, 0, {});
+         EmfPlusBuilder plus;
+         plus.fillRect(0xffff0000, QRectF(50, 50, 50, 50));
+         EmfBuilder e;
+         e.bytes(header.comment()).record(17, {8}).record(9, {200, 200}).record(11, {100, 100});
+         return e.bytes(plus.comment()).build();
+     },
+     {pixel(75, 75, Red), pixel(30, 30, None)}},
+    // A record this player cannot draw leaves a dual file to its EMF records.
+    {"EmfPlusDualWithAnUnknownRecordPlaysTheEmfRecords",
      [] {
          EmfPlusBuilder p;
-         p.header(true).fillRect(0xffff0000, QRectF(0, 0, 100, 100));
+         p.header(true).record(0x4038, 0, QByteArray(16, '\0')).fillRect(0xffff0000,
+                                                                        QRectF(0, 0, 100, 100));
          EmfBuilder e;
          e.bytes(p.comment()).createBrush(1, 0, Blue).selectObject(1).rectangle(0, 0, 50, 50);
          return e.build();
