@@ -572,6 +572,53 @@ TEST(MetafileSize, StandardMetafileWithoutWindowIsMeasured) {
     expectChecks(renderAt(w.build(false), QSize(48, 24)), {pixel(24, 12, Red)});
 }
 
+// A 16-bit metafile without a placeable header: the window it sets before it draws is its frame
+// (drawing beyond it is cut, as the author framed it; measured text in substituted fonts would
+// otherwise widen a right frame); without one, the bounds of all it draws, wherever they lie.
+TEST(MetafileSize, StandardMetafileFrame) {
+    struct Row {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        QSize pixels; ///< the natural size at 96 units to the inch
+        std::vector<Check> checks;
+    };
+    const Row rows[] = {
+        {"DrawingCrossingTheWindowIsCut",
+         [](WmfBuilder& w) {
+             w.setWindowOrg(0, 0).setWindowExt(100, 50);
+             fillOnly(w, Red).rectangle(50, 0, 150, 25);
+         },
+         QSize(100, 50),
+         {pixel(75, 10, Red), pixel(98, 10, Red), pixel(25, 10, None), pixel(75, 40, None)}},
+        {"TheLastWindowBeforeTheDrawingCounts",
+         [](WmfBuilder& w) {
+             w.setWindowOrg(0, 0).setWindowExt(400, 400).setWindowOrg(-20, -10).setWindowExt(40,
+                                                                                             20);
+             fillOnly(w, Red).rectangle(0, 0, 20, 10);
+         },
+         QSize(40, 20),
+         {pixel(30, 15, Red), pixel(10, 5, None)}},
+        {"WithoutWindowTheDrawingIsFoundAtNegativePlaces",
+         [](WmfBuilder& w) {
+             fillOnly(w, Red).rectangle(-40, -20, 10, 10);
+             w.createBrush(0, Blue).selectObject(2).rectangle(50, 40, 60, 50);
+         },
+         QSize(100, 70),
+         {pixel(2, 2, Red), pixel(48, 28, Red), pixel(97, 67, Blue), pixel(70, 10, None)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WmfBuilder w;
+        row.records(w);
+        const QByteArray bytes = w.build(false);
+        const auto m = Metafile::parse(bytes);
+        ASSERT_TRUE(m);
+        EXPECT_NEAR(m->sizeHiMetric().width(), row.pixels.width() * 2540 / 96.0, 30);
+        EXPECT_NEAR(m->sizeHiMetric().height(), row.pixels.height() * 2540 / 96.0, 30);
+        expectChecks(renderAt(bytes, row.pixels), row.checks);
+    }
+}
+
 TEST(MetafileSize, RenderingLargerPlaysTheRecordsAgain) {
     // A diagonal edge drawn at 8 times the size stays sharp: at most two partly covered pixels
     // a row, where an enlarged small image would blur it over eight.
