@@ -677,20 +677,8 @@ std::vector<EmbeddedPart> embeddedParts(const QByteArray& emf, int partSize) {
 // A placeable 100 x 100 pixel metafile whose records fill it red, carrying the parts given.
 QByteArray redWmfCarrying(const std::vector<EmbeddedPart>& parts) {
     WmfBuilder w = wmf();
-    for (const EmbeddedPart& part : parts) {
-        QByteArray data;
-        for (std::int64_t v : {0x43464D57, 1, 0x10000})
-            put32(data, v);
-        put16(data, 0); // checksum
-        put32(data, 0); // flags
-        for (std::uint32_t v : {part.count, part.size, part.remaining, part.total})
-            put32(data, v);
-        data.append(part.bytes);
-        QByteArray params;
-        put16(params, 0x000F); // a comment
-        put16(params, int(data.size()));
-        w.raw(0x0626, params + data);
-    }
+    for (const EmbeddedPart& part : parts)
+        w.embeddedEmfPart(part.count, part.size, part.remaining, part.total, part.bytes);
     return fillOnly(w, Red).rectangle(0, 0, 100, 100).build();
 }
 
