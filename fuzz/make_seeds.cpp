@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
     e.stretchDiBits(QRect(10, 60, 30, 30), image);
     if (!write(e.build()))
         return 1;
+    // The enhanced metafile carried in a 16-bit one, in three parts.
+    WmfBuilder carrier;
+    carrier.embeddedEmf(e.build(), int(e.build().size() / 3 + 1)).rectangle(0, 0, 10, 10);
+    if (!write(carrier.build(true)))
+        return 1;
     // EMF+ records with no EMF drawing beside them: objects, transforms, clips, shapes, text.
     EmfPlusBuilder p;
     p.header()

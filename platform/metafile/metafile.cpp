@@ -54,6 +54,77 @@ struct ParsedMetafile {
     }
 };
 
+namespace {
+
+// The frame and the natural size of an enhanced metafile, from its header or, when that gives
+// neither, from what it draws.
+bool setUpEmf(ParsedMetafile& p) {
+    const EmfHeader& h = *p.emf;
+    p.pixelsPerMm = h.pixelsPerMm;
+    const double sx = h.pixelsPerMm.width() / 100, sy = h.pixelsPerMm.height() / 100;
+    if (usable(h.frame)) {
+        p.frame =
+            QRectF(h.frame.x() * sx, h.frame.y() * sy, h.frame.width() * sx, h.frame.height() * sy);
+    } else if (usable(h.bounds) && h.bounds.width() > 1 && h.bounds.height() > 1) {
+        p.frame = h.bounds;
+    } else {
+        // No frame, and bounds of at most the one pixel that an all-zero header claims:
+        // the drawing itself tells the size, if there is one.
+        p.frame = p.measure();
+    }
+    if (!usable(p.frame))
+        return false;
+    p.sizeHiMetric =
+        usable(h.frame) ? h.frame.size() : QSizeF(p.frame.width() / sx, p.frame.height() / sy);
+    return true;
+}
+
+// The frame and the natural size of a 16-bit metafile: its placeable header's, else the window
+// its records set, else the bounds of what they draw.
+bool setUpWmf(ParsedMetafile& p) {
+    const ByteReader r = view(p.bytes);
+    const WmfHeader& h = *p.wmf;
+    double unitsPerInch = h.placeable && h.unitsPerInch > 0 ? h.unitsPerInch : 0;
+    if (h.placeable && usable(h.bounds) && unitsPerInch > 0) {
+        p.frame = h.bounds;
+    } else {
+        unitsPerInch = StandardWmfUnitsPerInch;
+        p.pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
+        if (const std::optional<QRectF> window = wmfWindow(r, h)) {
+            p.frame = *window;
+        } else {
+            // Nothing tells the size: measure the drawing with device units as logical ones.
+            p.frame = QRectF(0, 0, 1, 1);
+            p.frame = p.measure();
+        }
+    }
+    if (!usable(p.frame))
+        return false;
+    p.pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
+    p.devicePixel = unitsPerInch / 96;
+    p.sizeHiMetric = p.frame.size() * (HiMetricPerInch / unitsPerInch);
+    return true;
+}
+
+// The enhanced metafile that a 16-bit one carries, set up to be played in its place: it is the
+// original that the records were converted from, with what they could not say (transparency,
+// among others). The natural size stays the 16-bit metafile's. Nothing when it carries none, or
+// one that is not whole or not a usable enhanced metafile.
+std::shared_ptr<ParsedMetafile> embeddedOriginal(const ParsedMetafile& wmf) {
+    QByteArray bytes = embeddedEmf(view(wmf.bytes), *wmf.wmf);
+    if (bytes.isEmpty())
+        return nullptr;
+    auto p = std::make_shared<ParsedMetafile>();
+    p->bytes = std::move(bytes);
+    p->emf = readEmfHeader(view(p->bytes));
+    if (!p->emf || !setUpEmf(*p))
+        return nullptr;
+    p->sizeHiMetric = wmf.sizeHiMetric;
+    return p;
+}
+
+} // namespace
+
 Metafile::Metafile(std::shared_ptr<const ParsedMetafile> parsed)
     : parsed_(std::move(parsed)) {}
 
@@ -62,44 +133,13 @@ std::optional<Metafile> Metafile::parse(const QByteArray& bytes) {
     p->bytes = bytes;
     const ByteReader r = view(p->bytes);
     if ((p->emf = readEmfHeader(r))) {
-        const EmfHeader& h = *p->emf;
-        p->pixelsPerMm = h.pixelsPerMm;
-        const double sx = h.pixelsPerMm.width() / 100, sy = h.pixelsPerMm.height() / 100;
-        if (usable(h.frame)) {
-            p->frame = QRectF(h.frame.x() * sx, h.frame.y() * sy, h.frame.width() * sx,
-                              h.frame.height() * sy);
-        } else if (usable(h.bounds) && h.bounds.width() > 1 && h.bounds.height() > 1) {
-            p->frame = h.bounds;
-        } else {
-            // No frame, and bounds of at most the one pixel that an all-zero header claims:
-            // the drawing itself tells the size, if there is one.
-            p->frame = p->measure();
-        }
-        if (!usable(p->frame))
+        if (!setUpEmf(*p))
             return std::nullopt;
-        p->sizeHiMetric = usable(h.frame) ? h.frame.size()
-                                          : QSizeF(p->frame.width() / sx, p->frame.height() / sy);
     } else if ((p->wmf = readWmfHeader(r))) {
-        WmfHeader& h = *p->wmf;
-        double unitsPerInch = h.placeable && h.unitsPerInch > 0 ? h.unitsPerInch : 0;
-        if (h.placeable && usable(h.bounds) && unitsPerInch > 0) {
-            p->frame = h.bounds;
-        } else {
-            unitsPerInch = StandardWmfUnitsPerInch;
-            p->pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
-            if (const std::optional<QRectF> window = wmfWindow(r, h)) {
-                p->frame = *window;
-            } else {
-                // Nothing tells the size: measure the drawing with device units as logical ones.
-                p->frame = QRectF(0, 0, 1, 1);
-                p->frame = p->measure();
-            }
-        }
-        if (!usable(p->frame))
+        if (!setUpWmf(*p))
             return std::nullopt;
-        p->pixelsPerMm = QSizeF(unitsPerInch / MmPerInch, unitsPerInch / MmPerInch);
-        p->devicePixel = unitsPerInch / 96;
-        p->sizeHiMetric = p->frame.size() * (HiMetricPerInch / unitsPerInch);
+        if (auto original = embeddedOriginal(*p))
+            p = std::move(original);
     } else {
         return std::nullopt;
     }

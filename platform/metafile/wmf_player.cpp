@@ -13,6 +13,13 @@ constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t PlaceableSize = 22;
 constexpr std::size_t StandardHeaderSize = 18;
 
+// An escape whose data is a comment; writers carry a copy of the enhanced metafile they converted
+// in a series of these, each with a header of this size before its part of the bytes.
+constexpr std::uint16_t MfComment = 0x000F;
+constexpr std::uint32_t EmbeddedEmfIdentifier = 0x43464D57;
+constexpr std::uint32_t EmbeddedEmfType = 1;
+constexpr std::size_t EmbeddedEmfHeaderSize = 34;
+
 // The record functions we play; the high byte of each is the record's usual parameter count.
 enum Function : std::uint16_t {
     Eof = 0x0000,
@@ -659,6 +666,56 @@ std::optional<QRectF> wmfWindow(ByteReader r, const WmfHeader& header) {
         return std::nullopt;
     const QPointF o = org.value_or(QPointF(0, 0));
     return QRectF(o, QSizeF(ext->x(), ext->y())).normalized();
+}
+
+QByteArray embeddedEmf(ByteReader r, const WmfHeader& header) {
+    QByteArray emf;
+    std::uint32_t total = 0;
+    std::uint32_t partsExpected = 0;
+    std::uint32_t parts = 0;
+    std::size_t at = header.recordsStart;
+    Budget budget;
+    while (at + 6 <= r.size() && budget.record()) {
+        const std::uint64_t words = r.u32(at);
+        const std::uint16_t function = r.u16(at + 4);
+        if (function == Eof || words < 3 || words > (r.size() - at) / 2)
+            break;
+        ByteReader record = r.sub(at, std::size_t(words * 2));
+        at += std::size_t(words * 2);
+        // The escape's parameters: its function, the byte count of its data, the data.
+        constexpr std::size_t data = 10;
+        if (function != Escape || record.u16(6) != MfComment)
+            continue;
+        const std::size_t byteCount = record.u16(8);
+        if (byteCount < EmbeddedEmfHeaderSize || !record.fits(data, byteCount, 1) ||
+            record.u32(data) != EmbeddedEmfIdentifier || record.u32(data + 4) != EmbeddedEmfType)
+            continue; // a comment of another kind
+        const std::uint32_t count = record.u32(data + 18);
+        const std::uint32_t partSize = record.u32(data + 22);
+        const std::uint32_t remaining = record.u32(data + 26);
+        const std::uint32_t size = record.u32(data + 30);
+        if (!record.ok())
+            return {};
+        if (parts == 0) {
+            // The total cannot exceed the file that holds it, which bounds the one allocation.
+            if (size == 0 || size > r.size() || count == 0)
+                return {};
+            total = size;
+            partsExpected = count;
+            emf.reserve(qsizetype(total));
+        } else if (size != total || count != partsExpected) {
+            return {};
+        }
+        const std::size_t have = std::size_t(emf.size());
+        if (++parts > partsExpected || partSize > byteCount - EmbeddedEmfHeaderSize ||
+            partSize > total - have || remaining != total - have - partSize)
+            return {};
+        emf.append(reinterpret_cast<const char*>(record.data() + data + EmbeddedEmfHeaderSize),
+                   qsizetype(partSize));
+        if (remaining == 0)
+            return parts == partsExpected ? emf : QByteArray();
+    }
+    return {}; // the series ended before its last part
 }
 
 void playWmf(ByteReader bytes, const WmfHeader& header, const QRectF& frame, GdiDevice& device) {

@@ -3,6 +3,7 @@
 #include "platform/metafile/byte_reader.h"
 #include "platform/metafile/gdi_device.h"
 
+#include <QByteArray>
 #include <QRectF>
 
 #include <cstdint>
@@ -28,6 +29,11 @@ std::optional<WmfHeader> readWmfHeader(ByteReader bytes);
 /// The window (origin and extent, logical units) that the records set before they first draw,
 /// for metafiles without a placeable header; nothing when they set none.
 std::optional<QRectF> wmfWindow(ByteReader bytes, const WmfHeader& header);
+
+/// The enhanced metafile that the records carry in their comment escapes, when they carry a whole
+/// one: every part present and in order, with sizes that agree with each other and with the total.
+/// Empty otherwise.
+QByteArray embeddedEmf(ByteReader bytes, const WmfHeader& header);
 
 /// Plays the records on the device, with the device units being the logical units of frame:
 /// until the records say otherwise the window and the viewport are both the frame.

@@ -601,6 +601,53 @@ TEST(MetafileSize, StandardMetafileWithoutWindowIsMeasured) {
     expectChecks(renderAt(w.build(false), QSize(48, 24)), {pixel(24, 12, Red)});
 }
 
+// A 16-bit metafile without a placeable header: the window it sets before it draws is its frame
+// (drawing beyond it is cut, as the author framed it; measured text in substituted fonts would
+// otherwise widen a right frame); without one, the bounds of all it draws, wherever they lie.
+TEST(MetafileSize, StandardMetafileFrame) {
+    struct Row {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        QSize pixels; ///< the natural size at 96 units to the inch
+        std::vector<Check> checks;
+    };
+    const Row rows[] = {
+        {"DrawingCrossingTheWindowIsCut",
+         [](WmfBuilder& w) {
+             w.setWindowOrg(0, 0).setWindowExt(100, 50);
+             fillOnly(w, Red).rectangle(50, 0, 150, 25);
+         },
+         QSize(100, 50),
+         {pixel(75, 10, Red), pixel(98, 10, Red), pixel(25, 10, None), pixel(75, 40, None)}},
+        {"TheLastWindowBeforeTheDrawingCounts",
+         [](WmfBuilder& w) {
+             w.setWindowOrg(0, 0).setWindowExt(400, 400).setWindowOrg(-20, -10).setWindowExt(40,
+                                                                                             20);
+             fillOnly(w, Red).rectangle(0, 0, 20, 10);
+         },
+         QSize(40, 20),
+         {pixel(30, 15, Red), pixel(10, 5, None)}},
+        {"WithoutWindowTheDrawingIsFoundAtNegativePlaces",
+         [](WmfBuilder& w) {
+             fillOnly(w, Red).rectangle(-40, -20, 10, 10);
+             w.createBrush(0, Blue).selectObject(2).rectangle(50, 40, 60, 50);
+         },
+         QSize(100, 70),
+         {pixel(2, 2, Red), pixel(48, 28, Red), pixel(97, 67, Blue), pixel(70, 10, None)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WmfBuilder w;
+        row.records(w);
+        const QByteArray bytes = w.build(false);
+        const auto m = Metafile::parse(bytes);
+        ASSERT_TRUE(m);
+        EXPECT_NEAR(m->sizeHiMetric().width(), row.pixels.width() * 2540 / 96.0, 30);
+        EXPECT_NEAR(m->sizeHiMetric().height(), row.pixels.height() * 2540 / 96.0, 30);
+        expectChecks(renderAt(bytes, row.pixels), row.checks);
+    }
+}
+
 TEST(MetafileSize, RenderingLargerPlaysTheRecordsAgain) {
     // A diagonal edge drawn at 8 times the size stays sharp: at most two partly covered pixels
     // a row, where an enlarged small image would blur it over eight.
@@ -629,6 +676,111 @@ TEST(MetafileSize, TargetRectangleOfPlay) {
     }
     expectChecks(image, {pixel(60, 60, Red), pixel(40, 60, None), pixel(80, 60, None)});
 }
+
+// ---- an enhanced metafile carried in a 16-bit one ---------------------------------------
+
+// One comment escape of the series in which a 16-bit metafile carries an enhanced one: its fields
+// as they are stored, and its part of the bytes.
+struct EmbeddedPart {
+    std::uint32_t count;     ///< the number of parts in the series
+    std::uint32_t size;      ///< the bytes of this part, as the part says
+    std::uint32_t remaining; ///< the bytes after this part
+    std::uint32_t total;     ///< the enhanced metafile's size
+    QByteArray bytes;
+};
+
+// The enhanced metafile cut into parts of at most partSize bytes, as writers do.
+std::vector<EmbeddedPart> embeddedParts(const QByteArray& emf, int partSize) {
+    std::vector<EmbeddedPart> parts;
+    for (int at = 0; at < emf.size(); at += partSize) {
+        const QByteArray bytes = emf.mid(at, partSize);
+        parts.push_back({0, std::uint32_t(bytes.size()),
+                         std::uint32_t(emf.size() - at - bytes.size()), std::uint32_t(emf.size()),
+                         bytes});
+    }
+    for (EmbeddedPart& part : parts)
+        part.count = std::uint32_t(parts.size());
+    return parts;
+}
+
+// A placeable 100 x 100 pixel metafile whose records fill it red, carrying the parts given.
+QByteArray redWmfCarrying(const std::vector<EmbeddedPart>& parts) {
+    WmfBuilder w = wmf();
+    for (const EmbeddedPart& part : parts)
+        w.embeddedEmfPart(part.count, part.size, part.remaining, part.total, part.bytes);
+    return fillOnly(w, Red).rectangle(0, 0, 100, 100).build();
+}
+
+// An enhanced metafile that fills its frame of 300 x 150 units blue.
+QByteArray blueEmf() {
+    EmfBuilder e;
+    e.createPen(1, 5, 0, Black).selectObject(1).createBrush(2, 0, Blue).selectObject(2);
+    return e.rectangle(0, 0, 300, 150).build(QRect(0, 0, 300, 150));
+}
+
+struct EmbeddedCase {
+    const char* name;
+    std::function<void(std::vector<EmbeddedPart>&)> damage;
+    QRgb drawn; ///< Blue: the carried metafile plays; Red: the records play
+};
+
+void PrintTo(const EmbeddedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EmbeddedEmf : public ::testing::TestWithParam<EmbeddedCase> {};
+
+TEST_P(EmbeddedEmf, PlaysInPlaceOfTheRecordsOnlyWhenWhole) {
+    std::vector<EmbeddedPart> parts = embeddedParts(blueEmf(), 64);
+    ASSERT_GE(parts.size(), 3u);
+    GetParam().damage(parts);
+    const QByteArray bytes = redWmfCarrying(parts);
+    expectChecks(renderAt(bytes),
+                 {pixel(50, 50, GetParam().drawn), pixel(2, 97, GetParam().drawn)});
+    // The natural size stays the placeable header's, whatever the carried frame says.
+    const auto m = Metafile::parse(bytes);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->sizeHiMetric().width(), 2646, 1);
+    EXPECT_NEAR(m->sizeHiMetric().height(), 2646, 1);
+}
+
+const EmbeddedCase embeddedCases[] = {
+    {"Whole", [](auto&) {}, Blue},
+    {"InOnePart", [](auto& parts) { parts = embeddedParts(blueEmf(), 1 << 16); }, Blue},
+    {"PartMissing", [](auto& parts) { parts.erase(parts.begin() + 1); }, Red},
+    {"LastPartMissing", [](auto& parts) { parts.pop_back(); }, Red},
+    {"PartsOutOfOrder", [](auto& parts) { std::swap(parts[0], parts[1]); }, Red},
+    {"TotalLargerThanTheParts",
+     [](auto& parts) {
+         for (EmbeddedPart& part : parts) {
+             part.total += 4;
+             part.remaining += 4;
+         }
+     },
+     Red},
+    {"TotalBeyondTheFile",
+     [](auto& parts) {
+         for (EmbeddedPart& part : parts) {
+             part.total = 0x7fffffff;
+             part.remaining = 0x7fffffff - (part.total - part.remaining);
+         }
+     },
+     Red},
+    {"TotalsDisagree", [](auto& parts) { parts[1].total += 2; }, Red},
+    {"CountsDisagree", [](auto& parts) { parts[2].count += 1; }, Red},
+    {"MorePartsThanCounted",
+     [](auto& parts) {
+         for (EmbeddedPart& part : parts)
+             part.count -= 1;
+     },
+     Red},
+    {"PartLongerThanItsEscape", [](auto& parts) { parts[0].size += 2; }, Red},
+    {"RemainingDisagrees", [](auto& parts) { parts[1].remaining -= 2; }, Red},
+    {"NotAnEnhancedMetafile", [](auto& parts) { parts[0].bytes[40] = 'X'; }, Red},
+};
+
+INSTANTIATE_TEST_SUITE_P(Metafile, EmbeddedEmf, ::testing::ValuesIn(embeddedCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- recognition -------------------------------------------------------------------------
 
@@ -724,7 +876,8 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     p.font(4, 12, QStringLiteral("DejaVu Sans"))
         .drawString(4, 0xff000000, QRectF(0, 0, 50, 20), QStringLiteral("abc"));
     const QByteArray plus = emfPlusOnly(p);
-    for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus})
+    const QByteArray carrying = redWmfCarrying(embeddedParts(blueEmf(), 64));
+    for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus, carrying})
         for (qsizetype n = 0; n < whole.size(); ++n)
             playsQuickly(whole.left(n));
     // A file cut inside its records keeps what came before the cut.

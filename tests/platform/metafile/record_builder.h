@@ -153,6 +153,33 @@ public:
         return raw(0x0F43, p);
     }
 
+    /// One comment escape of the series in which a 16-bit metafile carries an enhanced one: the
+    /// number of parts, this part's size, the bytes after it, the whole size, this part's bytes.
+    WmfBuilder& embeddedEmfPart(std::uint32_t count, std::uint32_t size, std::uint32_t remaining,
+                                std::uint32_t total, const QByteArray& bytes) {
+        QByteArray data;
+        for (std::int64_t v : {0x43464D57, 1, 0x10000})
+            put32(data, v);
+        put16(data, 0); // checksum
+        put32(data, 0); // flags
+        for (std::uint32_t v : {count, size, remaining, total})
+            put32(data, v);
+        data.append(bytes);
+        QByteArray params;
+        put16(params, 0x000F); // a comment
+        put16(params, int(data.size()));
+        return raw(0x0626, params + data);
+    }
+    /// The enhanced metafile as writers carry it, in parts of at most partSize bytes.
+    WmfBuilder& embeddedEmf(const QByteArray& emf, int partSize) {
+        const int count = (int(emf.size()) + partSize - 1) / partSize;
+        for (int at = 0; at < emf.size(); at += partSize) {
+            const QByteArray part = emf.mid(at, partSize);
+            embeddedEmfPart(count, part.size(), emf.size() - at - part.size(), emf.size(), part);
+        }
+        return *this;
+    }
+
     /// The metafile: with a placeable header of bbox and units per inch, or without one.
     QByteArray build(bool placeable = true, QRect bbox = QRect(0, 0, 100, 100), int inch = 96,
                      int objects = 16) const {
