@@ -857,7 +857,7 @@ std::optional<EmfHeader> readEmfHeader(ByteReader r) {
     EmfHeader h;
     h.bounds = QRectF(QPointF(r.i32(8), r.i32(12)), QPointF(r.i32(16) + 1.0, r.i32(20) + 1.0));
     h.frame = QRectF(QPointF(r.i32(24), r.i32(28)), QPointF(r.i32(32), r.i32(36)));
-    h.handles = r.u16(48);
+    h.handles = r.u16(56);
     const double devX = r.i32(72), devY = r.i32(76);
     double mmX = r.i32(80), mmY = r.i32(84);
     const std::uint32_t offDescription = r.u32(64);
