@@ -73,11 +73,19 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
 
     // The opaque rectangle comes first, and is drawn even for an empty string.
     if (rect && (options & gdi::EtoOpaque) && !inPath_) {
-        const QPainterPath box = toDevice_.map([&] {
-            QPainterPath p;
-            p.addRect(rect->normalized());
-            return p;
-        }());
+        QPainterPath box;
+        box.addRect(rect->normalized());
+        box = toDevice_.map(box);
+        // Upright, it covers whole pixels as the text cells do: writers tile shadings out of
+        // such rectangles, and smoothed edges would show as seams between the tiles.
+        if (toTarget.type() <= QTransform::TxScale && deviceToTarget_.isInvertible()) {
+            const QRectF onTarget = deviceToTarget_.mapRect(box.boundingRect());
+            QPainterPath snapped;
+            snapped.addRect(
+                QRectF(QPointF(std::round(onTarget.left()), std::round(onTarget.top())),
+                       QPointF(std::round(onTarget.right()), std::round(onTarget.bottom()))));
+            box = deviceToTarget_.inverted().map(snapped);
+        }
         paintWith(box, Qt::NoPen, QBrush(QColor(dc_.bkColor)));
     }
     if (text.isEmpty() || !(yScale > 0) || !(xScale > 0))

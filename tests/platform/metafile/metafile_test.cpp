@@ -537,6 +537,19 @@ const RecordCase recordCases[] = {
 INSTANTIATE_TEST_SUITE_P(Metafile, RecordCases, ::testing::ValuesIn(recordCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Shadings are tiled out of opaque text rectangles: tiles that meet between two pixels must
+// leave no seam of half-covered pixels.
+TEST(MetafileText, OpaqueRectanglesMeetWithoutASeam) {
+    EmfBuilder e;
+    e.record(25, {EmfBuilder::color(Green)});
+    e.textOutW(0, 0, QString(), 2, QRect(0, 0, 50, 100));
+    e.textOutW(0, 0, QString(), 2, QRect(50, 0, 100, 100));
+    const QImage image = renderAt(e.build(), QSize(73, 73)); // the tiles meet at x = 36.5
+    ASSERT_FALSE(image.isNull());
+    for (int x = 34; x <= 38; ++x)
+        EXPECT_EQ(image.pixel(x, 30), QColor(Green).rgba()) << "at x = " << x;
+}
+
 // ---- natural size and rendering size -----------------------------------------------------
 
 // Text in a dingbat font shows the Unicode character its code stands for, not a letter.
