@@ -76,10 +76,12 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
         QPainterPath box;
         box.addRect(rect->normalized());
         box = toDevice_.map(box);
-        // Upright, it covers whole pixels as the text cells do: writers tile shadings out of
-        // such rectangles, and smoothed edges would show as seams between the tiles.
-        if (toTarget.type() <= QTransform::TxScale && deviceToTarget_.isInvertible()) {
-            const QRectF onTarget = deviceToTarget_.mapRect(box.boundingRect());
+        // Upright and a pixel or more, it covers whole pixels as the text cells do: writers
+        // tile shadings out of such rectangles, and smoothed edges would show as seams between
+        // the tiles. Smaller tiles keep their size, since rounding would drop some of them.
+        const QRectF onTarget = deviceToTarget_.mapRect(box.boundingRect());
+        if (toTarget.type() <= QTransform::TxScale && deviceToTarget_.isInvertible() &&
+            onTarget.width() >= 1 && onTarget.height() >= 1) {
             QPainterPath snapped;
             snapped.addRect(
                 QRectF(QPointF(std::round(onTarget.left()), std::round(onTarget.top())),
