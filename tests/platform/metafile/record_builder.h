@@ -142,6 +142,21 @@ public:
         put16(p, x);
         return raw(0x0521, p);
     }
+    /// An EXTTEXTOUT record without a rectangle; with advances, one a byte of the text.
+    WmfBuilder& extTextOut(int x, int y, const QByteArray& text, int options,
+                           const std::vector<int>& advances = {}) {
+        QByteArray p;
+        put16(p, y);
+        put16(p, x);
+        put16(p, int(text.size()));
+        put16(p, options);
+        p.append(text);
+        if (p.size() % 2)
+            p.append('\0');
+        for (int a : advances)
+            put16(p, a);
+        return raw(0x0A32, p);
+    }
     WmfBuilder& stretchDib(QRect dest, const QImage& image, std::uint32_t rop = 0x00CC0020) {
         QByteArray p;
         put32(p, rop);
@@ -257,8 +272,9 @@ public:
         return raw(82, p);
     }
     /// An EXTTEXTOUTW record with the reference point given.
+    /// An EXTTEXTOUTW record; with advances, one for each place of the text.
     EmfBuilder& textOutW(int x, int y, const QString& text, std::uint32_t options = 0,
-                         QRect rect = QRect()) {
+                         QRect rect = QRect(), const std::vector<int>& advances = {}) {
         QByteArray p;
         for (int i = 0; i < 4; ++i)
             put32(p, 0); // bounds
@@ -274,9 +290,15 @@ public:
         put32(p, rect.top());
         put32(p, rect.left() + rect.width());
         put32(p, rect.top() + rect.height());
-        put32(p, 0); // no advances
+        // The advances follow the string, at a multiple of 4 bytes from the record's start.
+        const int afterString = 76 + ((2 * int(text.size()) + 3) & ~3);
+        put32(p, advances.empty() ? 0 : afterString);
         for (QChar c : text)
             put16(p, c.unicode());
+        while (p.size() + 8 < afterString)
+            p.append('\0');
+        for (int a : advances)
+            put32(p, a);
         return raw(84, p);
     }
     /// A STRETCHDIBITS record drawing image into dest.
