@@ -3,11 +3,13 @@
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_picture.h"
+#include "platform/metafile/text_encoding.h"
 #include "platform/pictureloader.h"
 #include "record_builder.h"
 #include "support/tempfolder.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QRandomGenerator>
 #include <QRawFont>
 
@@ -538,6 +540,48 @@ TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
         EXPECT_EQ(dingbat, unicode);
         EXPECT_NE(dingbat, letter);
     }
+}
+
+// A dingbat whose character some installed font has is drawn with that font's glyph, never as
+// the box of a missing glyph (the rendering of a character that no font has).
+TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
+    QList<QRawFont> installed;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setPixelSize(40);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.familyName() == family)
+            installed.append(raw);
+    }
+    ASSERT_FALSE(installed.isEmpty());
+    auto draw = [](const char* face, const QString& text) {
+        EmfBuilder e;
+        e.createFont(1, -40, QLatin1String(face)).selectObject(1).record(18, {1});
+        return renderAt(e.textOutW(20, 20, text).build());
+    };
+    const char32_t nowhere = 0x10FFFD; // a private character no font draws
+    const QImage box = draw("Wingdings", QString::fromUcs4(&nowhere, 1));
+    struct Font {
+        const char* face;
+        platform::metafile::SymbolFont kind;
+    };
+    int drawn = 0;
+    for (const Font& f : {Font{"Wingdings", platform::metafile::SymbolFont::Wingdings},
+                          Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2}}) {
+        for (char16_t code = 0x21; code <= 0xFF; ++code) {
+            const QString text = platform::metafile::mapSymbolText(QString(QChar(code)), f.kind);
+            const char32_t unicode = text.toUcs4().value(0);
+            const bool somewhere = std::any_of(installed.begin(), installed.end(), [&](auto& raw) {
+                return raw.supportsCharacter(unicode);
+            });
+            if (!somewhere || unicode == code)
+                continue;
+            SCOPED_TRACE(std::string(f.face) + " code " + std::to_string(int(code)));
+            EXPECT_NE(draw(f.face, QString(QChar(code))), box);
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 0);
 }
 
 // The share of pixels of two renderings of one size that differ by more than a little.
