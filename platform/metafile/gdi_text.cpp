@@ -3,6 +3,7 @@
 #include "platform/metafile/gdi_device.h"
 #include "platform/metafile/text_encoding.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -47,6 +48,15 @@ QFont makeFont(const LogFont& lf, int pixels) {
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;
+}
+
+// The average character width, in ems, of a face drawn with a substitute whose own average
+// differs widely, so that an explicit width stretches the glyphs as it would stretch the face's.
+// Symbol's is 0.576 em (a formula editor gives its brackets a width of 221 at every height so
+// that they keep the width of its 384-unit text); OpenSymbol, which stands in for it, has an
+// average of 0.705 em over its many wide mathematical signs, and narrowed the brackets by a fifth.
+double knownAverageWidth(SymbolFont symbols) {
+    return symbols == SymbolFont::Symbol ? 221.0 / 384 : 0;
 }
 
 // The number of glyphs in a font, from its maximum profile table; 0 when it has none.
@@ -112,8 +122,12 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
     const double k = em / basePixels;
     // An explicit average width stretches the font; 0 keeps its own proportions.
     double stretch = 1;
-    if (lf.width > 0 && metrics.averageCharWidth() > 0)
-        stretch = std::clamp(lf.width * xScale / (metrics.averageCharWidth() * k), 0.05, 20.0);
+    double averageWidth = metrics.averageCharWidth();
+    const double known = knownAverageWidth(symbolFontOf(lf.face));
+    if (known > 0 && QFontInfo(font).family().compare(lf.face.trimmed(), Qt::CaseInsensitive) != 0)
+        averageWidth = known * basePixels;
+    if (lf.width > 0 && averageWidth > 0)
+        stretch = std::clamp(lf.width * xScale / (averageWidth * k), 0.05, 20.0);
     const double hScale = k * stretch;
 
     // For glyph indices: the matched font's glyphs and their advances. An index beyond the

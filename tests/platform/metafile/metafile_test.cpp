@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QRandomGenerator>
 #include <QRawFont>
 
@@ -582,6 +583,32 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
         }
     }
     EXPECT_GT(drawn, 0);
+}
+
+// An explicit width stretches Symbol text by the Symbol font's own average width, also when
+// another font stands in for it: a width equal to that average leaves the glyphs as they are,
+// and half of it halves them.
+TEST(MetafileText, SymbolTextStretchesByTheSymbolFontsAverageWidth) {
+    if (QFontInfo(QFont(QStringLiteral("Symbol"))).family() == QLatin1String("Symbol"))
+        GTEST_SKIP() << "a font named Symbol is installed: its own average width applies";
+    auto inkWidth = [](int width) {
+        EmfBuilder e;
+        e.createFont(1, -50, QStringLiteral("Symbol"), 0, width).selectObject(1).record(18, {1});
+        const QImage image = renderAt(e.textOutW(5, 5, QStringLiteral("((((")).build());
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int natural = inkWidth(0);
+    ASSERT_GT(natural, 30);
+    ASSERT_LT(natural, 90);                // within the picture
+    EXPECT_NEAR(inkWidth(29), natural, 2); // 0.576 of the 50-unit em
+    EXPECT_NEAR(inkWidth(14), natural * 14 / 29.0, 2);
 }
 
 // The share of pixels of two renderings of one size that differ by more than a little.

@@ -258,11 +258,12 @@ public:
         }
         return raw(type, p);
     }
-    EmfBuilder& createFont(int index, int height, const QString& face, int escapement = 0) {
+    EmfBuilder& createFont(int index, int height, const QString& face, int escapement = 0,
+                           int width = 0) {
         QByteArray p;
         put32(p, index);
         put32(p, height);
-        put32(p, 0);
+        put32(p, width);
         put32(p, escapement);
         put32(p, escapement);
         put32(p, 400);
@@ -271,8 +272,8 @@ public:
             put16(p, i < face.size() ? face[i].unicode() : 0);
         return raw(82, p);
     }
-    /// An EXTTEXTOUTW record with the reference point given.
-    /// An EXTTEXTOUTW record; with advances, one for each place of the text.
+    /// An EXTTEXTOUTW record at the reference point given; with advances, one for each place of
+    /// the text.
     EmfBuilder& textOutW(int x, int y, const QString& text, std::uint32_t options = 0,
                          QRect rect = QRect(), const std::vector<int>& advances = {}) {
         QByteArray p;
