@@ -59,14 +59,6 @@ double knownAverageWidth(SymbolFont symbols) {
     return symbols == SymbolFont::Symbol ? 221.0 / 384 : 0;
 }
 
-// The number of glyphs in a font, from its maximum profile table; 0 when it has none.
-quint32 glyphCount(const QRawFont& font) {
-    const QByteArray maxp = font.fontTable("maxp");
-    if (maxp.size() < 6)
-        return 0;
-    return quint32(static_cast<unsigned char>(maxp[4]) << 8 | static_cast<unsigned char>(maxp[5]));
-}
-
 } // namespace
 
 void GdiDevice::text(QPointF reference, const QString& rawText, const QList<double>& rawAdvances,

@@ -698,6 +698,33 @@ TEST(MetafileText, GlyphIndicesDrawTheGlyphsTheyName) {
     EXPECT_LT(differingShare(wmf(bytes, GlyphIndex), characters), 0.005);
 }
 
+// EMF+ driver strings without the character-map lookup are glyph indices too: placed one by one
+// or, realized, from the first position by the glyphs' advances.
+TEST(MetafileText, EmfPlusDriverStringGlyphIndicesDrawTheGlyphsTheyName) {
+    const QString face = QStringLiteral("DejaVu Sans");
+    const QString text = QStringLiteral("HIIH"); // no kerning: the characters keep the advances
+    const QString indices = glyphIndicesOf(face, text);
+    ASSERT_EQ(indices.size(), text.size());
+    constexpr int Lookup = 0x1, Realized = 0x4;
+    const std::vector<QPointF> spread = {QPointF(5, 50), QPointF(30, 50), QPointF(45, 50),
+                                         QPointF(70, 50)};
+    auto draw = [&](const QString& codes, int options) {
+        EmfPlusBuilder p;
+        p.header().font(2, 30, face).drawDriverString(2, 0xff000000, codes, spread, options);
+        return renderAt(emfPlusOnly(p));
+    };
+    for (const int placing : {0, Realized}) {
+        SCOPED_TRACE(placing ? "realized" : "each placed");
+        const QImage characters = draw(text, Lookup | placing);
+        ASSERT_TRUE(anyInk(characters));
+        EXPECT_LT(differingShare(draw(indices, placing), characters), 0.005);
+        EXPECT_GT(differingShare(draw(indices, Lookup | placing), characters), 0.02);
+    }
+    const QString beyond = QString(QChar(0xFFFF)).repeated(4);
+    EXPECT_FALSE(anyInk(draw(beyond, 0)));
+    EXPECT_FALSE(anyInk(draw(beyond, Realized)));
+}
+
 // An index beyond the font's glyphs draws nothing and keeps its place; the others still draw.
 TEST(MetafileText, GlyphIndicesBeyondTheFontDrawNothing) {
     const QString face = QStringLiteral("DejaVu Sans");

@@ -515,6 +515,25 @@ public:
             d.append('\0');
         return record(0x401C, 0x8000 | font, d);
     }
+    /// A DrawDriverString record of codes (characters with the lookup option 1, glyph indices
+    /// without it) at the positions given, without a matrix.
+    EmfPlusBuilder& drawDriverString(int font, QRgb argb, const QString& codes,
+                                     const std::vector<QPointF>& positions, int options) {
+        QByteArray d;
+        put32(d, argb);
+        put32(d, options);
+        put32(d, 0); // no matrix
+        put32(d, codes.size());
+        for (QChar c : codes)
+            put16(d, c.unicode());
+        for (QPointF p : positions) {
+            putFloat(d, float(p.x()));
+            putFloat(d, float(p.y()));
+        }
+        while (d.size() % 4)
+            d.append('\0');
+        return record(0x4036, 0x8000 | font, d);
+    }
     EmfPlusBuilder& setWorldTransform(const QTransform& t) {
         QByteArray d;
         for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
