@@ -689,18 +689,16 @@ private:
         if (!r.ok() || !r.fits(offString, count, wide ? 2 : 1))
             return;
         QString text;
-        if (wide) {
+        // Glyph indices are taken as they are, whatever the font's character set.
+        if (wide || (options & gdi::EtoGlyphIndex)) {
             text.reserve(qsizetype(count));
             for (std::size_t i = 0; i < count; ++i)
-                text.append(QChar(char16_t(r.u16(offString + 2 * i))));
+                text.append(QChar(char16_t(wide ? r.u16(offString + 2 * i) : r.u8(offString + i))));
         } else {
             text = decodeAnsi(
                 QByteArray(reinterpret_cast<const char*>(r.data() + offString), qsizetype(count)),
                 dc().font.charSet);
         }
-        // Glyph indices name glyphs of a font we do not have; they cannot be shown as text.
-        if (options & gdi::EtoGlyphIndex)
-            text.clear();
         QList<double> advances;
         const std::size_t step = (options & gdi::EtoPdy) ? 8 : 4;
         if (offDx != 0 && r.fits(offDx, count, step) && std::size_t(text.size()) == count) {
@@ -729,8 +727,7 @@ private:
         QString text;
         for (std::size_t i = 0; i < count; ++i)
             text.append(QChar(char16_t(small ? r.u8(at + i) : r.u16(at + 2 * i))));
-        dev_.text(reference, text, {}, options & ~std::uint32_t(gdi::EtoGlyphIndex),
-                  (options & NoRect) ? nullptr : &rect);
+        dev_.text(reference, text, {}, options, (options & NoRect) ? nullptr : &rect);
     }
 
     void blit(ByteReader& r, std::uint32_t type) {

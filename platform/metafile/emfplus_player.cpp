@@ -4,10 +4,13 @@
 #include "platform/metafile/emfplus_player.h"
 
 #include "platform/metafile/dib.h"
+#include "platform/metafile/text_encoding.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <array>
@@ -1217,14 +1220,46 @@ private:
         });
     }
 
+    // Glyph indices of the font, at their positions in world units (k of them to a pixel of the
+    // font), or from the first position on by the glyphs' advances. An index beyond the font's
+    // glyphs draws nothing.
+    static void drawGlyphs(QPainter& p, const QFont& font, const QString& indices,
+                           const QPolygonF& pos, double k, bool realized) {
+        const QRawFont raw = QRawFont::fromFont(font);
+        const std::uint32_t total = raw.isValid() ? glyphCount(raw) : 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QPointF pen = pos.value(0) / k;
+        for (qsizetype i = 0; i < indices.size(); ++i) {
+            const quint32 g = indices[i].unicode();
+            if (g >= total)
+                continue;
+            const QPointF at = realized ? pen : pos.value(i) / k;
+            glyphs.append(g);
+            positions.append(at);
+            if (realized)
+                pen = at + raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0);
+        }
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(font.underline());
+        run.setStrikeOut(font.strikeOut());
+        p.drawGlyphRun(QPointF(), run);
+    }
+
     void drawDriverString(std::uint16_t flags, ByteReader& d) {
         const std::optional<QBrush> brush = brushOf(flags, d.u32(0));
         const PlusFont* font = object<PlusFont>(flags & 0xff);
         const std::uint32_t options = d.u32(4);
         const bool hasMatrix = d.u32(8) != 0;
         const std::size_t count = d.u32(12);
-        // Glyph indices name glyphs of a font we do not have: only characters are drawn.
-        if (!brush || !font || !d.ok() || !(options & 0x1) || !d.fits(16, count, 10))
+        // Without the character-map lookup the codes are glyph indices of the matched font.
+        const bool glyphIndices = !(options & 0x1);
+        if (!brush || !font || !d.ok() || !d.fits(16, count, 10))
             return;
         const std::size_t posAt = 16 + 2 * count;
         const QPolygonF pos = readPoints(d, posAt, count, 0, dev_.budget());
@@ -1246,6 +1281,10 @@ private:
                                  p.scale(s->k, s->k);
                                  p.setFont(s->font);
                                  p.setPen(QPen(meanColour(*brush)));
+                                 if (glyphIndices) {
+                                     drawGlyphs(p, s->font, text, pos, s->k, realized);
+                                     return;
+                                 }
                                  if (realized) {
                                      p.drawText(pos[0] / s->k, text);
                                      return;

@@ -3,7 +3,10 @@
 #include "platform/metafile/gdi_device.h"
 #include "platform/metafile/text_encoding.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -47,14 +50,26 @@ QFont makeFont(const LogFont& lf, int pixels) {
     return font;
 }
 
+// The average character width, in ems, of a face drawn with a substitute whose own average
+// differs widely, so that an explicit width stretches the glyphs as it would stretch the face's.
+// Symbol's is 0.576 em (a formula editor gives its brackets a width of 221 at every height so
+// that they keep the width of its 384-unit text); OpenSymbol, which stands in for it, has an
+// average of 0.705 em over its many wide mathematical signs, and narrowed the brackets by a fifth.
+double knownAverageWidth(SymbolFont symbols) {
+    return symbols == SymbolFont::Symbol ? 221.0 / 384 : 0;
+}
+
 } // namespace
 
 void GdiDevice::text(QPointF reference, const QString& rawText, const QList<double>& rawAdvances,
                      std::uint32_t options, const QRectF* rect) {
     if (!budget_.spend(64 * (rawText.size() + 1)))
         return;
-    const SymbolFont symbols = symbolFontOf(dc_.font.face);
-    const QString text = mapSymbolText(rawText, symbols);
+    // Glyph indices name glyphs of the selected font directly: they are drawn from the font that
+    // the logical font matched, with no mapping of codes to characters.
+    const bool glyphIndices = options & gdi::EtoGlyphIndex;
+    const QString text =
+        glyphIndices ? rawText : mapSymbolText(rawText, symbolFontOf(dc_.font.face));
     // A character beyond the first plane takes two places of the text; its advance goes to the
     // first of them.
     QList<double> advances = rawAdvances;
@@ -109,9 +124,39 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
     const double k = em / basePixels;
     // An explicit average width stretches the font; 0 keeps its own proportions.
     double stretch = 1;
-    if (lf.width > 0 && metrics.averageCharWidth() > 0)
-        stretch = std::clamp(lf.width * xScale / (metrics.averageCharWidth() * k), 0.05, 20.0);
+    double averageWidth = metrics.averageCharWidth();
+    const double known = knownAverageWidth(symbolFontOf(lf.face));
+    if (known > 0 && QFontInfo(font).family().compare(lf.face.trimmed(), Qt::CaseInsensitive) != 0)
+        averageWidth = known * basePixels;
+    if (lf.width > 0 && averageWidth > 0)
+        stretch = std::clamp(lf.width * xScale / (averageWidth * k), 0.05, 20.0);
     const double hScale = k * stretch;
+
+    // For glyph indices: the matched font's glyphs and their advances. An index beyond the
+    // font's glyphs draws nothing and takes no room of its own.
+    QRawFont rawFont;
+    QList<quint32> glyphs;
+    QList<QPointF> glyphAdvances;
+    quint32 glyphTotal = 0;
+    if (glyphIndices) {
+        rawFont = QRawFont::fromFont(font);
+        glyphTotal = rawFont.isValid() ? glyphCount(rawFont) : 0;
+        QList<quint32> measured;
+        glyphs.reserve(text.size());
+        for (const QChar c : text) {
+            glyphs.append(c.unicode());
+            measured.append(c.unicode() < glyphTotal ? c.unicode() : 0);
+        }
+        glyphAdvances = rawFont.advancesForGlyphIndexes(measured);
+        for (qsizetype i = 0; i < glyphs.size() && i < glyphAdvances.size(); ++i)
+            if (glyphs[i] >= glyphTotal)
+                glyphAdvances[i] = QPointF();
+    }
+    auto advanceOf = [&](qsizetype i) {
+        if (!glyphIndices)
+            return metrics.horizontalAdvance(text[i]);
+        return i < glyphAdvances.size() ? glyphAdvances[i].x() : 0.0;
+    };
 
     // Escapement turns the baseline counter-clockwise; a rotating world transform turns it too.
     // Escapement turns from the logical x axis towards the logical y axis's "up": when the
@@ -136,9 +181,9 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
         if (useAdvances)
             width += advances[i] * xScale / hScale;
         else
-            width += metrics.horizontalAdvance(text[i]) + charExtra;
+            width += advanceOf(i) + charExtra;
     }
-    if (!useAdvances && dc_.charExtra == 0)
+    if (!useAdvances && dc_.charExtra == 0 && !glyphIndices)
         width = metrics.horizontalAdvance(text);
     if (!std::isfinite(width))
         return;
@@ -179,10 +224,14 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
     const QRectF cell(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent());
     const QTransform targetToDevice = deviceToTarget_.inverted();
     if (inPath_) {
-        QPainterPath glyphs;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            glyphs.addText(QPointF(x + offsets[i], y), font, QString(text[i]));
-        path_.addPath((local * targetToDevice).map(glyphs));
+        QPainterPath outlines;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!glyphIndices)
+                outlines.addText(QPointF(x + offsets[i], y), font, QString(text[i]));
+            else if (glyphs[i] < glyphTotal)
+                outlines.addPath(rawFont.pathForGlyph(glyphs[i]).translated(x + offsets[i], y));
+        }
+        path_.addPath((local * targetToDevice).map(outlines));
         return;
     }
     if (!painter_) {
@@ -200,7 +249,24 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
         painter_->fillRect(cell, QColor(dc_.bkColor));
     painter_->setFont(font);
     painter_->setPen(QColor(dc_.textColor));
-    if (useAdvances || dc_.charExtra != 0) {
+    if (glyphIndices) {
+        QList<quint32> shown;
+        QList<QPointF> positions;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (glyphs[i] < glyphTotal) {
+                shown.append(glyphs[i]);
+                positions.append(QPointF(x + offsets[i], y));
+            }
+        }
+        QGlyphRun run;
+        run.setRawFont(rawFont);
+        run.setGlyphIndexes(shown);
+        run.setPositions(positions);
+        run.setUnderline(lf.underline);
+        run.setStrikeOut(lf.strikeOut);
+        if (!shown.isEmpty())
+            painter_->drawGlyphRun(QPointF(), run);
+    } else if (useAdvances || dc_.charExtra != 0) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i].isHighSurrogate() && i + 1 < text.size()) {
                 painter_->drawText(QPointF(x + offsets[i], y), text.mid(i, 2));

@@ -1,5 +1,6 @@
 #include "platform/metafile/text_encoding.h"
 
+#include <QRawFont>
 #include <QStringDecoder>
 
 namespace platform::metafile {
@@ -211,6 +212,14 @@ QString mapSymbolText(const QString& text, SymbolFont font) {
             out.append(QChar(char16_t(mapped)));
     }
     return out;
+}
+
+std::uint32_t glyphCount(const QRawFont& font) {
+    const QByteArray maxp = font.fontTable("maxp");
+    if (maxp.size() < 6)
+        return 0;
+    return std::uint32_t(static_cast<unsigned char>(maxp[4]) << 8 |
+                         static_cast<unsigned char>(maxp[5]));
 }
 
 } // namespace platform::metafile

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QRawFont;
+
 namespace platform::metafile {
 
 /// The characters of an 8-bit string in a font's character set (the Windows code page that the
@@ -23,5 +25,9 @@ SymbolFont symbolFontOf(const QString& face);
 /// shapes, digits in circles and pictographs for the Wingdings). A code with no equivalent, and
 /// text in other fonts, is returned as is.
 QString mapSymbolText(const QString& text, SymbolFont font);
+
+/// The number of glyphs in a font, from its maximum profile table (0 when it has none): glyph
+/// indices from this number on name no glyph.
+std::uint32_t glyphCount(const QRawFont& font);
 
 } // namespace platform::metafile

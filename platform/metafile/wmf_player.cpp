@@ -544,7 +544,14 @@ private:
             return;
         const QByteArray bytes(reinterpret_cast<const char*>(r.data() + offset), qsizetype(length));
         offset += (length + 1) & ~std::size_t(1);
-        const QString text = decodeAnsi(bytes, dc().font.charSet);
+        // Glyph indices, one a byte, are taken as they are, whatever the font's character set.
+        QString text;
+        if (options & gdi::EtoGlyphIndex) {
+            for (const char c : bytes)
+                text.append(QChar(char16_t(static_cast<unsigned char>(c))));
+        } else {
+            text = decodeAnsi(bytes, dc().font.charSet);
+        }
         QList<double> advances;
         // The advances are there when the record is long enough to hold them, one a byte.
         if (r.fits(offset, length, 2) && std::size_t(text.size()) == length) {

@@ -3,11 +3,16 @@
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_picture.h"
+#include "platform/metafile/text_encoding.h"
 #include "platform/pictureloader.h"
 #include "record_builder.h"
 #include "support/tempfolder.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QRandomGenerator>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -578,6 +583,208 @@ TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
         EXPECT_EQ(dingbat, unicode);
         EXPECT_NE(dingbat, letter);
     }
+}
+
+// A dingbat whose character some installed font has is drawn with that font's glyph, never as
+// the box of a missing glyph (the rendering of a character that no font has).
+TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
+    QList<QRawFont> installed;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setPixelSize(40);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.familyName() == family)
+            installed.append(raw);
+    }
+    ASSERT_FALSE(installed.isEmpty());
+    auto draw = [](const char* face, const QString& text) {
+        EmfBuilder e;
+        e.createFont(1, -40, QLatin1String(face)).selectObject(1).record(18, {1});
+        return renderAt(e.textOutW(20, 20, text).build());
+    };
+    const char32_t nowhere = 0x10FFFD; // a private character no font draws
+    const QImage box = draw("Wingdings", QString::fromUcs4(&nowhere, 1));
+    struct Font {
+        const char* face;
+        platform::metafile::SymbolFont kind;
+    };
+    int drawn = 0;
+    for (const Font& f : {Font{"Wingdings", platform::metafile::SymbolFont::Wingdings},
+                          Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2}}) {
+        for (char16_t code = 0x21; code <= 0xFF; ++code) {
+            const QString text = platform::metafile::mapSymbolText(QString(QChar(code)), f.kind);
+            const char32_t unicode = text.toUcs4().value(0);
+            const bool somewhere = std::any_of(installed.begin(), installed.end(), [&](auto& raw) {
+                return raw.supportsCharacter(unicode);
+            });
+            if (!somewhere || unicode == code)
+                continue;
+            SCOPED_TRACE(std::string(f.face) + " code " + std::to_string(int(code)));
+            EXPECT_NE(draw(f.face, QString(QChar(code))), box);
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+
+// An explicit width stretches Symbol text by the Symbol font's own average width, also when
+// another font stands in for it: a width equal to that average leaves the glyphs as they are,
+// and half of it halves them.
+TEST(MetafileText, SymbolTextStretchesByTheSymbolFontsAverageWidth) {
+    if (QFontInfo(QFont(QStringLiteral("Symbol"))).family() == QLatin1String("Symbol"))
+        GTEST_SKIP() << "a font named Symbol is installed: its own average width applies";
+    auto inkWidth = [](int width) {
+        EmfBuilder e;
+        e.createFont(1, -50, QStringLiteral("Symbol"), 0, width).selectObject(1).record(18, {1});
+        const QImage image = renderAt(e.textOutW(5, 5, QStringLiteral("((((")).build());
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int natural = inkWidth(0);
+    ASSERT_GT(natural, 30);
+    ASSERT_LT(natural, 90);                // within the picture
+    EXPECT_NEAR(inkWidth(29), natural, 2); // 0.576 of the 50-unit em
+    EXPECT_NEAR(inkWidth(14), natural * 14 / 29.0, 2);
+}
+
+// The share of pixels of two renderings of one size that differ by more than a little.
+double differingShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 64;
+    return double(differing) / (a.width() * a.height());
+}
+
+bool anyInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The glyph indices of a text in an installed font, as the 16-bit codes a record holds.
+QString glyphIndicesOf(const QString& face, const QString& text) {
+    QFont font(face);
+    font.setPixelSize(60);
+    QString indices;
+    for (const quint32 g : QRawFont::fromFont(font).glyphIndexesForString(text))
+        indices.append(QChar(char16_t(g)));
+    return indices;
+}
+
+// Glyph indices draw the glyphs they name in the matched font: the same pixels as the characters
+// those glyphs stand for, with the font's advances or with the record's.
+TEST(MetafileText, GlyphIndicesDrawTheGlyphsTheyName) {
+    const QString face = QStringLiteral("DejaVu Sans");
+    const QString text = QStringLiteral("Wave");
+    const QString indices = glyphIndicesOf(face, text);
+    ASSERT_EQ(indices.size(), text.size());
+    ASSERT_NE(indices, text);
+    constexpr std::uint32_t GlyphIndex = 0x10;
+    struct Row {
+        const char* name;
+        std::vector<int> advances;
+        int textAlign;
+        bool path; ///< the text's outlines added to a path, which is then filled
+    };
+    const Row rows[] = {
+        {"font advances", {}, 0, false},
+        {"record advances", {30, 12, 25, 20}, 0, false},
+        {"centred on the baseline", {}, 6 | 24, false},
+        {"right-aligned", {15, 15, 15, 15}, 2, false},
+        {"outlines in a path", {30, 12, 25, 20}, 0, true},
+    };
+    auto emf = [&](const QString& s, std::uint32_t options, const Row& row) {
+        EmfBuilder e;
+        e.createFont(1, -40, face).selectObject(1).record(18, {1}).record(22, {row.textAlign});
+        if (row.path)
+            e.record(59, {});
+        e.textOutW(row.textAlign ? 60 : 5, 50, s, options, QRect(), row.advances);
+        if (row.path)
+            e.record(60, {}).record(62, {0, 0, 100, 100});
+        return renderAt(e.build(), QSize(100, 100));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage characters = emf(text, 0, row);
+        const QImage glyphs = emf(indices, GlyphIndex, row);
+        ASSERT_TRUE(anyInk(characters));
+        EXPECT_LT(differingShare(glyphs, characters), 0.005);
+        // The same codes read as characters draw something else.
+        EXPECT_GT(differingShare(emf(indices, 0, row), characters), 0.02);
+    }
+
+    // A 16-bit metafile holds glyph indices one a byte.
+    QByteArray bytes;
+    for (const QChar c : indices) {
+        ASSERT_LT(c.unicode(), 256);
+        bytes.append(char(c.unicode()));
+    }
+    auto wmf = [&](const QByteArray& s, int options) {
+        WmfBuilder w;
+        w.createFont(-40, "DejaVu Sans").selectObject(0).setBkMode(1).setTextAlign(0);
+        return renderAt(w.extTextOut(5, 30, s, options, {30, 12, 25, 20}).build());
+    };
+    const QImage characters = wmf(text.toLatin1(), 0);
+    ASSERT_TRUE(anyInk(characters));
+    EXPECT_LT(differingShare(wmf(bytes, GlyphIndex), characters), 0.005);
+}
+
+// EMF+ driver strings without the character-map lookup are glyph indices too: placed one by one
+// or, realized, from the first position by the glyphs' advances.
+TEST(MetafileText, EmfPlusDriverStringGlyphIndicesDrawTheGlyphsTheyName) {
+    const QString face = QStringLiteral("DejaVu Sans");
+    const QString text = QStringLiteral("HIIH"); // no kerning: the characters keep the advances
+    const QString indices = glyphIndicesOf(face, text);
+    ASSERT_EQ(indices.size(), text.size());
+    constexpr int Lookup = 0x1, Realized = 0x4;
+    const std::vector<QPointF> spread = {QPointF(5, 50), QPointF(30, 50), QPointF(45, 50),
+                                         QPointF(70, 50)};
+    auto draw = [&](const QString& codes, int options) {
+        EmfPlusBuilder p;
+        p.header().font(2, 30, face).drawDriverString(2, 0xff000000, codes, spread, options);
+        return renderAt(emfPlusOnly(p));
+    };
+    for (const int placing : {0, Realized}) {
+        SCOPED_TRACE(placing ? "realized" : "each placed");
+        const QImage characters = draw(text, Lookup | placing);
+        ASSERT_TRUE(anyInk(characters));
+        EXPECT_LT(differingShare(draw(indices, placing), characters), 0.005);
+        EXPECT_GT(differingShare(draw(indices, Lookup | placing), characters), 0.02);
+    }
+    const QString beyond = QString(QChar(0xFFFF)).repeated(4);
+    EXPECT_FALSE(anyInk(draw(beyond, 0)));
+    EXPECT_FALSE(anyInk(draw(beyond, Realized)));
+}
+
+// An index beyond the font's glyphs draws nothing and keeps its place; the others still draw.
+TEST(MetafileText, GlyphIndicesBeyondTheFontDrawNothing) {
+    const QString face = QStringLiteral("DejaVu Sans");
+    const QString w = glyphIndicesOf(face, QStringLiteral("W"));
+    ASSERT_EQ(w.size(), 1);
+    auto draw = [&](int x, const QString& s, const std::vector<int>& advances) {
+        EmfBuilder e;
+        e.createFont(1, -40, face).selectObject(1).record(18, {1});
+        return renderAt(e.textOutW(x, 30, s, 0x10, QRect(), advances).build());
+    };
+    const QString beyond = QString(QChar(0xFFFF)) + QChar(0xFFFE);
+    EXPECT_FALSE(anyInk(draw(5, beyond, {})));
+    EXPECT_FALSE(anyInk(draw(5, beyond, {40, 40})));
+    // The W after two missing glyphs sits where the advances put it.
+    const QImage mixed = draw(5, beyond + w, {25, 25, 0});
+    ASSERT_TRUE(anyInk(mixed));
+    EXPECT_LT(differingShare(mixed, draw(55, w, {})), 0.005);
+    EXPECT_GT(differingShare(mixed, draw(5, w, {})), 0.02);
 }
 
 TEST(MetafileSize, PlaceableHeaderGivesBoundsOverUnitsPerInch) {

@@ -142,6 +142,21 @@ public:
         put16(p, x);
         return raw(0x0521, p);
     }
+    /// An EXTTEXTOUT record without a rectangle; with advances, one a byte of the text.
+    WmfBuilder& extTextOut(int x, int y, const QByteArray& text, int options,
+                           const std::vector<int>& advances = {}) {
+        QByteArray p;
+        put16(p, y);
+        put16(p, x);
+        put16(p, int(text.size()));
+        put16(p, options);
+        p.append(text);
+        if (p.size() % 2)
+            p.append('\0');
+        for (int a : advances)
+            put16(p, a);
+        return raw(0x0A32, p);
+    }
     WmfBuilder& stretchDib(QRect dest, const QImage& image, std::uint32_t rop = 0x00CC0020) {
         QByteArray p;
         put32(p, rop);
@@ -270,11 +285,12 @@ public:
         }
         return raw(type, p);
     }
-    EmfBuilder& createFont(int index, int height, const QString& face, int escapement = 0) {
+    EmfBuilder& createFont(int index, int height, const QString& face, int escapement = 0,
+                           int width = 0) {
         QByteArray p;
         put32(p, index);
         put32(p, height);
-        put32(p, 0);
+        put32(p, width);
         put32(p, escapement);
         put32(p, escapement);
         put32(p, 400);
@@ -283,9 +299,10 @@ public:
             put16(p, i < face.size() ? face[i].unicode() : 0);
         return raw(82, p);
     }
-    /// An EXTTEXTOUTW record with the reference point given.
+    /// An EXTTEXTOUTW record at the reference point given; with advances, one for each place of
+    /// the text.
     EmfBuilder& textOutW(int x, int y, const QString& text, std::uint32_t options = 0,
-                         QRect rect = QRect()) {
+                         QRect rect = QRect(), const std::vector<int>& advances = {}) {
         QByteArray p;
         for (int i = 0; i < 4; ++i)
             put32(p, 0); // bounds
@@ -301,9 +318,15 @@ public:
         put32(p, rect.top());
         put32(p, rect.left() + rect.width());
         put32(p, rect.top() + rect.height());
-        put32(p, 0); // no advances
+        // The advances follow the string, at a multiple of 4 bytes from the record's start.
+        const int afterString = 76 + ((2 * int(text.size()) + 3) & ~3);
+        put32(p, advances.empty() ? 0 : afterString);
         for (QChar c : text)
             put16(p, c.unicode());
+        while (p.size() + 8 < afterString)
+            p.append('\0');
+        for (int a : advances)
+            put32(p, a);
         return raw(84, p);
     }
     /// A STRETCHDIBITS record drawing image into dest.
@@ -518,6 +541,25 @@ public:
         while (d.size() % 4)
             d.append('\0');
         return record(0x401C, 0x8000 | font, d);
+    }
+    /// A DrawDriverString record of codes (characters with the lookup option 1, glyph indices
+    /// without it) at the positions given, without a matrix.
+    EmfPlusBuilder& drawDriverString(int font, QRgb argb, const QString& codes,
+                                     const std::vector<QPointF>& positions, int options) {
+        QByteArray d;
+        put32(d, argb);
+        put32(d, options);
+        put32(d, 0); // no matrix
+        put32(d, codes.size());
+        for (QChar c : codes)
+            put16(d, c.unicode());
+        for (QPointF p : positions) {
+            putFloat(d, float(p.x()));
+            putFloat(d, float(p.y()));
+        }
+        while (d.size() % 4)
+            d.append('\0');
+        return record(0x4036, 0x8000 | font, d);
     }
     EmfPlusBuilder& setWorldTransform(const QTransform& t) {
         QByteArray d;
