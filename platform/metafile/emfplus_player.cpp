@@ -1155,6 +1155,12 @@ private:
         const double pixels = em * scale;
         if (!std::isfinite(pixels) || pixels <= 0.05 || pixels > 100000)
             return std::nullopt;
+        // Text squeezed below half a pixel along either axis cannot be seen, and the glyph
+        // rasteriser fails on it (Qt then reads a glyph image that is not there).
+        const double across = em * std::hypot(toTarget.m11(), toTarget.m12());
+        const double down = em * std::hypot(toTarget.m21(), toTarget.m22());
+        if (!(std::min(across, down) >= 0.5))
+            return std::nullopt;
         const int base = std::clamp(int(std::lround(pixels)), 16, 2048);
         Scaled s;
         s.font = QFont(f.family.isEmpty() ? QStringLiteral("Arial") : f.family);

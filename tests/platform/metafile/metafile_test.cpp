@@ -189,6 +189,17 @@ const RecordCase recordCases[] = {
          return emfPlusOnly(p);
      },
      {ink(QRect(10, 15, 50, 35)), empty(QRect(0, 70, 100, 30)), empty(QRect(0, 0, 8, 100))}},
+    // Text squeezed below half a pixel one way cannot be seen; Qt's glyph rasteriser fails on
+    // it (found by the fuzzer).
+    {"EmfPlusStringSqueezedBelowAPixelDrawsNothing",
+     [] {
+         EmfPlusBuilder p;
+         p.header().font(2, 40, QStringLiteral("DejaVu Sans"));
+         p.setWorldTransform(QTransform(0.005, 0, 0, 1, 10, 10));
+         p.drawString(2, 0xff000000, QRectF(0, 0, 0, 0), QStringLiteral("HHHHHHHH"));
+         return emfPlusOnly(p);
+     },
+     {empty(QRect(0, 0, 100, 100))}},
     {"EmfPlusTextureBrush",
      [] {
          EmfPlusBuilder p;
