@@ -23,6 +23,8 @@ constexpr int MaxFontPixels = 2048;
 // The size, in target pixels, above which text is not drawn at all: it cannot be legible in a
 // picture and only costs time.
 constexpr double MaxTextPixels = 100000;
+// Text whose em is bigger than this on the target is drawn from outlines, not glyph images.
+constexpr double MaxGlyphImagePixels = 256;
 
 double length(QPointF v) {
     return std::hypot(v.x(), v.y());
@@ -223,15 +225,18 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
 
     const QRectF cell(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent());
     const QTransform targetToDevice = deviceToTarget_.inverted();
-    if (inPath_) {
-        QPainterPath outlines;
+    auto outlines = [&] {
+        QPainterPath o;
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (!glyphIndices)
-                outlines.addText(QPointF(x + offsets[i], y), font, QString(text[i]));
+                o.addText(QPointF(x + offsets[i], y), font, QString(text[i]));
             else if (glyphs[i] < glyphTotal)
-                outlines.addPath(rawFont.pathForGlyph(glyphs[i]).translated(x + offsets[i], y));
+                o.addPath(rawFont.pathForGlyph(glyphs[i]).translated(x + offsets[i], y));
         }
-        path_.addPath((local * targetToDevice).map(outlines));
+        return o;
+    };
+    if (inPath_) {
+        path_.addPath((local * targetToDevice).map(outlines()));
         return;
     }
     if (!painter_) {
@@ -249,7 +254,13 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
         painter_->fillRect(cell, QColor(dc_.bkColor));
     painter_->setFont(font);
     painter_->setPen(QColor(dc_.textColor));
-    if (glyphIndices) {
+    // Qt keeps each glyph it draws as an image: a glyph hundreds of pixels big, or stretched,
+    // came out gigabytes big. Such text is filled from its outlines, which the clip bounds.
+    const double across = std::hypot(local.m11(), local.m12()) * basePixels;
+    const double down = std::hypot(local.m21(), local.m22()) * basePixels;
+    if (!(std::max(across, down) <= MaxGlyphImagePixels)) {
+        painter_->fillPath(outlines(), QColor(dc_.textColor));
+    } else if (glyphIndices) {
         QList<quint32> shown;
         QList<QPointF> positions;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {

@@ -566,6 +566,16 @@ TEST(MetafileText, OpaqueRectanglesMeetWithoutASeam) {
         EXPECT_EQ(image.pixel(x, 30), QColor(Green).rgba()) << "at x = " << x;
 }
 
+// Text hundreds of pixels big is filled from its outlines (Qt's glyph images of it took
+// gigabytes): it is drawn where and as big as a glyph would be.
+TEST(MetafileText, HugeTextIsDrawnFromOutlines) {
+    EmfBuilder e;
+    e.createFont(1, -80, QStringLiteral("DejaVu Sans")).selectObject(1).record(18, {1});
+    const QImage image = renderAt(e.textOutW(0, 0, QStringLiteral("I")).build(), QSize(400, 400));
+    expectChecks(image, {ink(QRect(0, 40, 150, 200)), empty(QRect(200, 0, 200, 400)),
+                         empty(QRect(0, 330, 400, 70))});
+}
+
 // ---- natural size and rendering size -----------------------------------------------------
 
 // Text in a dingbat font shows the Unicode character its code stands for, not a letter.
