@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -179,6 +180,50 @@ struct PlusRegion {
 };
 using PlusObject = std::variant<std::monostate, QBrush, PlusPen, QPainterPath, PlusRegion, PlusFont,
                                 PlusFormat, QImage>;
+
+// Qt keeps each glyph it draws as an image: one hundreds of pixels big came out gigabytes big
+// when stretched. Text whose em is bigger than this on the target is filled from outlines.
+constexpr double MaxGlyphImagePixels = 256;
+
+bool tooBigForGlyphImages(const QPainter& p, const QFont& font) {
+    const QTransform& t = p.transform();
+    const double em = font.pixelSize();
+    return !(std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())) * em <=
+             MaxGlyphImagePixels);
+}
+
+// The outlines of text laid out in a box as QPainter::drawText lays it out: lines broken at
+// line feeds (and at words, when asked), aligned both ways.
+QPainterPath outlinesInBox(const QFont& font, const QRectF& box, int align, QString text) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::Alignment(align) & Qt::AlignHorizontal_Mask);
+    option.setWrapMode((align & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    double top = box.top();
+    if (align & Qt::AlignVCenter)
+        top += (box.height() - height) / 2;
+    else if (align & Qt::AlignBottom)
+        top += box.height() - height;
+    QPainterPath outlines;
+    const QPointF origin(box.left(), top);
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    }
+    return outlines;
+}
 
 // Bitmaps: compressed (PNG, JPEG, GIF, ...) or 24- and 32-bit pixels; metafiles are not drawn.
 QImage readImage(ByteReader& r) {
@@ -1221,7 +1266,10 @@ private:
                     align |= Qt::TextWordWrap;
                 p.setFont(s->font);
                 p.setPen(QPen(meanColour(*brush)));
-                p.drawText(box, align, text);
+                if (tooBigForGlyphImages(p, s->font))
+                    p.fillPath(outlinesInBox(s->font, box, align, text), meanColour(*brush));
+                else
+                    p.drawText(box, align, text);
             });
         });
     }
@@ -1248,6 +1296,13 @@ private:
         }
         if (glyphs.isEmpty())
             return;
+        if (tooBigForGlyphImages(p, font)) {
+            QPainterPath outlines;
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+            p.fillPath(outlines, p.pen().color());
+            return;
+        }
         QGlyphRun run;
         run.setRawFont(raw);
         run.setGlyphIndexes(glyphs);
@@ -1291,12 +1346,21 @@ private:
                                      drawGlyphs(p, s->font, text, pos, s->k, realized);
                                      return;
                                  }
-                                 if (realized) {
-                                     p.drawText(pos[0] / s->k, text);
-                                     return;
-                                 }
-                                 for (qsizetype i = 0; i < text.size(); ++i)
-                                     p.drawText(pos[i] / s->k, QString(text[i]));
+                                 const bool outline = tooBigForGlyphImages(p, s->font);
+                                 QPainterPath outlines;
+                                 auto draw = [&](QPointF at, const QString& t) {
+                                     if (outline)
+                                         outlines.addText(at, s->font, t);
+                                     else
+                                         p.drawText(at, t);
+                                 };
+                                 if (realized)
+                                     draw(pos[0] / s->k, text);
+                                 else
+                                     for (qsizetype i = 0; i < text.size(); ++i)
+                                         draw(pos[i] / s->k, QString(text[i]));
+                                 if (outline)
+                                     p.fillPath(outlines, meanColour(*brush));
                              });
         });
     }

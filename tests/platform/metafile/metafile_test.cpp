@@ -576,6 +576,17 @@ TEST(MetafileText, HugeTextIsDrawnFromOutlines) {
                          empty(QRect(0, 330, 400, 70))});
 }
 
+// EMF+ text hundreds of pixels big is filled from outlines, laid out as the glyphs would be:
+// "IIII IIII" does not fit the box's width and breaks into two lines.
+TEST(MetafileEmfPlus, HugeStringIsLaidOutFromOutlines) {
+    EmfPlusBuilder p;
+    p.header().font(2, 40, QStringLiteral("DejaVu Sans"));
+    p.drawString(2, 0xff000000, QRectF(0, 0, 100, 100), QStringLiteral("IIII IIII"));
+    const QImage image = renderAt(emfPlusOnly(p), QSize(800, 800)); // an em of 320 pixels
+    expectChecks(image, {ink(QRect(0, 40, 380, 200)), ink(QRect(0, 420, 380, 200)),
+                         empty(QRect(450, 0, 350, 800))});
+}
+
 // ---- natural size and rendering size -----------------------------------------------------
 
 // Text in a dingbat font shows the Unicode character its code stands for, not a letter.
