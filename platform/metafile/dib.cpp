@@ -265,7 +265,9 @@ Dib decodeDib(ByteReader info, ByteReader bits, DibColours colours, const QList<
         return dib;
     }
     const bool rle = h.compression == BiRle8 || h.compression == BiRle4;
-    if (rle && ((h.compression == BiRle8) != (h.bitCount == 8) || !h.bottomUp))
+    // Run-length codes name entries of a table of 256 (RLE8) or 16 (RLE4) colours: the bit count
+    // must say so, since it sets the table's size.
+    if (rle && (h.bitCount != (h.compression == BiRle8 ? 8 : 4) || !h.bottomUp))
         return dib;
     if (h.bitCount == 0 || (!rle && h.compression != BiRgb && h.compression != BiBitfields &&
                             h.compression != BiAlphaBitfields))

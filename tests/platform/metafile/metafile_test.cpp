@@ -1,6 +1,7 @@
 // The metafile player on small metafiles made from records: what each kind of record draws,
 // checked on the pixels of the rendering, and what damaged and hostile files do.
 #include "platform/error.h"
+#include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_picture.h"
 #include "platform/metafile/text_encoding.h"
@@ -585,6 +586,35 @@ TEST(MetafileEmfPlus, HugeStringIsLaidOutFromOutlines) {
     const QImage image = renderAt(emfPlusOnly(p), QSize(800, 800)); // an em of 320 pixels
     expectChecks(image, {ink(QRect(0, 40, 380, 200)), ink(QRect(0, 420, 380, 200)),
                          empty(QRect(450, 0, 350, 800))});
+}
+
+// Run-length codes name entries of a table whose size the bit count sets: RLE4 with another
+// bit count would read past the table, and is refused (found by the fuzzer). With four bits
+// and two colours given, code 15 is black.
+TEST(MetafileHostile, RunLengthBitmapsNeedTheirBitCount) {
+    auto dib = [](int bitCount) {
+        QByteArray info;
+        for (std::int64_t v : {40, 4, 1}) // size, width, height
+            put32(info, v);
+        put16(info, 1); // planes
+        put16(info, bitCount);
+        for (std::int64_t v : {2, 4, 0, 0, 2, 0}) // RLE4, image size, resolution, two colours
+            put32(info, v);
+        put32(info, 0x00ffffff);                                     // white
+        put32(info, 0x000000ff);                                     // blue
+        static const QByteArray bits("\x02\x11\x02\xff\x00\x01", 6); // 1, 1, then 15, 15
+        auto view = [](const QByteArray& b) {
+            return platform::metafile::ByteReader(reinterpret_cast<const unsigned char*>(b.data()),
+                                                  std::size_t(b.size()));
+        };
+        return platform::metafile::decodeDib(view(info), view(bits)).image;
+    };
+    EXPECT_TRUE(dib(1).isNull());
+    EXPECT_TRUE(dib(24).isNull());
+    const QImage image = dib(4);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(3, 0), qRgb(0, 0, 0));
 }
 
 // ---- natural size and rendering size -----------------------------------------------------
