@@ -1233,6 +1233,8 @@ private:
         text.reserve(qsizetype(std::min<std::size_t>(length, 1u << 20)));
         for (std::size_t i = 0; i < length; ++i)
             text.append(QChar(char16_t(d.u16(28 + 2 * i))));
+        // Symbol and Wingdings codes as the characters they stand for, as in EMF text.
+        text = mapSymbolText(text, symbolFontOf(font->family));
         const PlusFormat f = format ? *format : PlusFormat{};
         inWorld([&] {
             dev_.drawLogical(layout, 64 * std::int64_t(length + 1), [&](QPainter& p) {
@@ -1331,6 +1333,12 @@ private:
         QString text;
         for (std::size_t i = 0; i < count; ++i)
             text.append(QChar(char16_t(d.u16(16 + 2 * i))));
+        // Symbol and Wingdings codes as the characters they stand for, one string a position:
+        // a pictograph beyond the basic plane takes two units.
+        const SymbolFont symbols = glyphIndices ? SymbolFont::None : symbolFontOf(font->family);
+        QStringList shown;
+        for (const QChar c : text)
+            shown.append(mapSymbolText(QString(c), symbols));
         const bool realized = options & 0x4; // the first position only; the font advances
         inWorld([&] {
             dev_.drawLogical(pos.boundingRect().adjusted(-font->em, -font->em, font->em, font->em),
@@ -1355,10 +1363,10 @@ private:
                                          p.drawText(at, t);
                                  };
                                  if (realized)
-                                     draw(pos[0] / s->k, text);
+                                     draw(pos[0] / s->k, shown.join(QString()));
                                  else
-                                     for (qsizetype i = 0; i < text.size(); ++i)
-                                         draw(pos[i] / s->k, QString(text[i]));
+                                     for (qsizetype i = 0; i < shown.size(); ++i)
+                                         draw(pos[i] / s->k, shown[i]);
                                  if (outline)
                                      p.fillPath(outlines, meanColour(*brush));
                              });

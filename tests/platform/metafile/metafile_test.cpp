@@ -829,6 +829,33 @@ TEST(MetafileText, EmfPlusDriverStringGlyphIndicesDrawTheGlyphsTheyName) {
     EXPECT_FALSE(anyInk(draw(beyond, Realized)));
 }
 
+// EMF+ text in Symbol or Wingdings names its characters by codes, as EMF text does: "a" in
+// Symbol is alpha, in a string or a driver string; a Wingdings pictograph beyond the basic
+// plane keeps to its own position.
+TEST(MetafileText, EmfPlusSymbolCodesAreTheCharactersTheyStandFor) {
+    const QString symbol = QStringLiteral("Symbol");
+    auto string = [&](const QString& face, const QString& text) {
+        EmfPlusBuilder p;
+        p.header().font(2, 40, face).drawString(2, 0xff000000, QRectF(10, 10, 0, 0), text);
+        return renderAt(emfPlusOnly(p));
+    };
+    const QImage alpha = string(symbol, QStringLiteral("\u03b1"));
+    ASSERT_TRUE(anyInk(alpha));
+    EXPECT_LT(differingShare(string(symbol, QStringLiteral("a")), alpha), 0.005);
+    EXPECT_GT(differingShare(string(QStringLiteral("DejaVu Sans"), QStringLiteral("a")), alpha),
+              0.005);
+
+    constexpr int Lookup = 0x1;
+    auto driver = [&](const QString& codes, const std::vector<QPointF>& at) {
+        EmfPlusBuilder p;
+        p.header().font(2, 30, QStringLiteral("Wingdings"));
+        return renderAt(emfPlusOnly(p.drawDriverString(2, 0xff000000, codes, at, Lookup)));
+    };
+    const QImage two = driver(QStringLiteral("!!"), {QPointF(5, 50), QPointF(55, 50)});
+    EXPECT_TRUE(anyInk(two.copy(0, 0, 50, 100)));
+    EXPECT_TRUE(anyInk(two.copy(50, 0, 50, 100)));
+}
+
 // An index beyond the font's glyphs draws nothing and keeps its place; the others still draw.
 TEST(MetafileText, GlyphIndicesBeyondTheFontDrawNothing) {
     const QString face = QStringLiteral("DejaVu Sans");
