@@ -38,7 +38,8 @@ QFont makeFont(const LogFont& lf, int pixels) {
     // The Wingdings are drawn from the Unicode characters their codes stand for, which DejaVu
     // Sans has more of than any font that a missing Wingdings would fall back to.
     const SymbolFont symbols = symbolFontOf(lf.face);
-    const bool dingbats = symbols == SymbolFont::Wingdings || symbols == SymbolFont::Wingdings2;
+    const bool dingbats = symbols == SymbolFont::Wingdings || symbols == SymbolFont::Wingdings2 ||
+                          symbols == SymbolFont::Webdings;
     QFont font(lf.face.isEmpty() ? QStringLiteral("Arial")
                : dingbats        ? QStringLiteral("DejaVu Sans")
                                  : lf.face);

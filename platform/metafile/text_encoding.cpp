@@ -182,6 +182,8 @@ SymbolFont symbolFontOf(const QString& face) {
         return SymbolFont::Wingdings;
     if (is("Wingdings 2"))
         return SymbolFont::Wingdings2;
+    if (is("Webdings"))
+        return SymbolFont::Webdings;
     return SymbolFont::None;
 }
 
@@ -201,7 +203,10 @@ QString mapSymbolText(const QString& text, SymbolFont font) {
             else if (c >= 0xA0 && c <= 0xFE)
                 mapped = SymbolHigh[c - 0xA0];
         } else if (c >= 0x20 && c <= 0xFF) {
-            mapped = (font == SymbolFont::Wingdings ? WingdingsHigh : Wingdings2High)[c - 0x20];
+            const char32_t* high = font == SymbolFont::Wingdings    ? WingdingsHigh
+                                   : font == SymbolFont::Wingdings2 ? Wingdings2High
+                                                                    : WebdingsHigh;
+            mapped = high[c - 0x20];
         }
         if (mapped == 0)
             out.append(ch);

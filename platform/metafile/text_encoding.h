@@ -15,7 +15,7 @@ QString decodeAnsi(const QByteArray& bytes, std::uint8_t charSet);
 
 /// The fonts that name their characters by codes of their own (0x20-0xFF, or the same codes in
 /// the private-use area U+F020-U+F0FF) rather than by Unicode.
-enum class SymbolFont { None, Symbol, Wingdings, Wingdings2 };
+enum class SymbolFont { None, Symbol, Wingdings, Wingdings2, Webdings };
 
 /// Which of those fonts a face name is.
 SymbolFont symbolFontOf(const QString& face);

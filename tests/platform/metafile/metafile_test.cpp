@@ -629,6 +629,7 @@ TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
     const Row rows[] = {
         {"Wingdings", QStringLiteral("l"), 0x26AB},      // a black circle
         {"Wingdings 2", QString(QChar(0xF098)), 0x25CF}, // the same code in private use
+        {"Webdings", QStringLiteral("3"), 0x23F4},       // a triangle pointing left
     };
     auto draw = [](const QString& face, const QString& text) {
         EmfBuilder e;
@@ -672,7 +673,8 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
     };
     int drawn = 0;
     for (const Font& f : {Font{"Wingdings", platform::metafile::SymbolFont::Wingdings},
-                          Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2}}) {
+                          Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2},
+                          Font{"Webdings", platform::metafile::SymbolFont::Webdings}}) {
         for (char16_t code = 0x21; code <= 0xFF; ++code) {
             const QString text = platform::metafile::mapSymbolText(QString(QChar(code)), f.kind);
             const char32_t unicode = text.toUcs4().value(0);
