@@ -5,7 +5,7 @@
 #include "platform/error.h"
 #include "platform/pictureloader.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMap>
 
 #include <algorithm>
@@ -46,7 +46,10 @@ void collect(const QByteArray& folder, QList<QByteArray>& files) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Metafiles draw text, which needs the font database of a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: corpus_check FOLDER...\n");
         return 2;
