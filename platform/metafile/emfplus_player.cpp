@@ -181,17 +181,6 @@ struct PlusRegion {
 using PlusObject = std::variant<std::monostate, QBrush, PlusPen, QPainterPath, PlusRegion, PlusFont,
                                 PlusFormat, QImage>;
 
-// Qt keeps each glyph it draws as an image: one hundreds of pixels big came out gigabytes big
-// when stretched. Text whose em is bigger than this on the target is filled from outlines.
-constexpr double MaxGlyphImagePixels = 256;
-
-bool tooBigForGlyphImages(const QPainter& p, const QFont& font) {
-    const QTransform& t = p.transform();
-    const double em = font.pixelSize();
-    return !(std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())) * em <=
-             MaxGlyphImagePixels);
-}
-
 // The outlines of text laid out in a box as QPainter::drawText lays it out: lines broken at
 // line feeds (and at words, when asked), aligned both ways.
 QPainterPath outlinesInBox(const QFont& font, const QRectF& box, int align, QString text) {
@@ -225,6 +214,26 @@ QPainterPath outlinesInBox(const QFont& font, const QRectF& box, int align, QStr
     return outlines;
 }
 
+// The bitmap pixel formats that readImage draws, as Qt's format and the bytes of a pixel.
+struct PixelFormat {
+    QImage::Format format;
+    int bytesPerPixel;
+};
+std::optional<PixelFormat> pixelFormat(std::uint32_t format) {
+    switch (format) {
+    case 0x0026200A:
+        return PixelFormat{QImage::Format_ARGB32, 4};
+    case 0x000E200B:
+        return PixelFormat{QImage::Format_ARGB32_Premultiplied, 4};
+    case 0x00022009:
+        return PixelFormat{QImage::Format_RGB32, 4};
+    case 0x00021808:
+        return PixelFormat{QImage::Format_BGR888, 3};
+    default:
+        return std::nullopt;
+    }
+}
+
 // Bitmaps: compressed (PNG, JPEG, GIF, ...) or 24- and 32-bit pixels; metafiles are not drawn.
 QImage readImage(ByteReader& r) {
     if (r.u32(4) != 1)
@@ -239,29 +248,14 @@ QImage readImage(ByteReader& r) {
         return decodeEmbeddedFile(data);
     if (width <= 0 || height <= 0 || std::int64_t(width) * height > MaxBitmapPixels)
         return {};
-    QImage::Format qf = QImage::Format_Invalid;
-    int bytesPerPixel = 4;
-    switch (format) {
-    case 0x0026200A:
-        qf = QImage::Format_ARGB32;
-        break;
-    case 0x000E200B:
-        qf = QImage::Format_ARGB32_Premultiplied;
-        break;
-    case 0x00022009:
-        qf = QImage::Format_RGB32;
-        break;
-    case 0x00021808:
-        qf = QImage::Format_BGR888;
-        bytesPerPixel = 3;
-        break;
-    default:
+    const std::optional<PixelFormat> pf = pixelFormat(format);
+    if (!pf)
         return {};
-    }
+    const int bytesPerPixel = pf->bytesPerPixel;
     if (stride < std::int64_t(width) * bytesPerPixel ||
         !data.fits(0, std::size_t(height), std::size_t(stride)))
         return {};
-    QImage image(width, height, qf);
+    QImage image(width, height, pf->format);
     if (image.isNull())
         return {};
     for (int y = 0; y < height; ++y)
@@ -665,7 +659,7 @@ namespace {
 // serialised effect, a terminal-server record, a fill-and-stroke of GDI+ 1.1) draws what we
 // cannot, and its file plays its EMF drawing instead.
 bool playable(std::uint16_t type) {
-    return (type >= PlusHeader && type <= DrawDriverString);
+    return type >= PlusHeader && type <= DrawDriverString;
 }
 
 // Whether the image of an object record's first part is one that readImage draws: a bitmap of a
@@ -674,11 +668,8 @@ bool imageReadable(ByteReader& d, std::uint16_t flags) {
     const std::size_t at = (flags & 0x8000) ? 4 : 0;
     if (d.u32(at + 4) != 1)
         return false;
-    if (d.u32(at + 24) == 1)
-        return d.ok();
-    static constexpr std::uint32_t formats[] = {0x0026200A, 0x000E200B, 0x00022009, 0x00021808};
-    const std::uint32_t format = d.u32(at + 20);
-    return d.ok() && std::find(std::begin(formats), std::end(formats), format) != std::end(formats);
+    const bool readable = d.u32(at + 24) == 1 || pixelFormat(d.u32(at + 20));
+    return d.ok() && readable;
 }
 
 } // namespace
@@ -1268,7 +1259,7 @@ private:
                     align |= Qt::TextWordWrap;
                 p.setFont(s->font);
                 p.setPen(QPen(meanColour(*brush)));
-                if (tooBigForGlyphImages(p, s->font))
+                if (tooBigForGlyphImages(p.transform(), s->font.pixelSize()))
                     p.fillPath(outlinesInBox(s->font, box, align, text), meanColour(*brush));
                 else
                     p.drawText(box, align, text);
@@ -1279,8 +1270,8 @@ private:
     // Glyph indices of the font, at their positions in world units (k of them to a pixel of the
     // font), or from the first position on by the glyphs' advances. An index beyond the font's
     // glyphs draws nothing.
-    static void drawGlyphs(QPainter& p, const QFont& font, const QString& indices,
-                           const QPolygonF& pos, double k, bool realized) {
+    static void drawIndices(QPainter& p, const QFont& font, const QString& indices,
+                            const QPolygonF& pos, double k, bool realized) {
         const QRawFont raw = QRawFont::fromFont(font);
         const std::uint32_t total = raw.isValid() ? glyphCount(raw) : 0;
         QList<quint32> glyphs;
@@ -1296,22 +1287,7 @@ private:
             if (realized)
                 pen = at + raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0);
         }
-        if (glyphs.isEmpty())
-            return;
-        if (tooBigForGlyphImages(p, font)) {
-            QPainterPath outlines;
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
-            p.fillPath(outlines, p.pen().color());
-            return;
-        }
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        run.setUnderline(font.underline());
-        run.setStrikeOut(font.strikeOut());
-        p.drawGlyphRun(QPointF(), run);
+        drawGlyphs(p, raw, glyphs, positions, font.underline(), font.strikeOut());
     }
 
     void drawDriverString(std::uint16_t flags, ByteReader& d) {
@@ -1351,10 +1327,11 @@ private:
                                  p.setFont(s->font);
                                  p.setPen(QPen(meanColour(*brush)));
                                  if (glyphIndices) {
-                                     drawGlyphs(p, s->font, text, pos, s->k, realized);
+                                     drawIndices(p, s->font, text, pos, s->k, realized);
                                      return;
                                  }
-                                 const bool outline = tooBigForGlyphImages(p, s->font);
+                                 const bool outline =
+                                     tooBigForGlyphImages(p.transform(), s->font.pixelSize());
                                  QPainterPath outlines;
                                  auto draw = [&](QPointF at, const QString& t) {
                                      if (outline)

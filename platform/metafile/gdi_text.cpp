@@ -5,7 +5,6 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QRawFont>
 
 #include <algorithm>
@@ -23,8 +22,6 @@ constexpr int MaxFontPixels = 2048;
 // The size, in target pixels, above which text is not drawn at all: it cannot be legible in a
 // picture and only costs time.
 constexpr double MaxTextPixels = 100000;
-// Text whose em is bigger than this on the target is drawn from outlines, not glyph images.
-constexpr double MaxGlyphImagePixels = 256;
 
 double length(QPointF v) {
     return std::hypot(v.x(), v.y());
@@ -255,11 +252,8 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
         painter_->fillRect(cell, QColor(dc_.bkColor));
     painter_->setFont(font);
     painter_->setPen(QColor(dc_.textColor));
-    // Qt keeps each glyph it draws as an image: a glyph hundreds of pixels big, or stretched,
-    // came out gigabytes big. Such text is filled from its outlines, which the clip bounds.
-    const double across = std::hypot(local.m11(), local.m12()) * basePixels;
-    const double down = std::hypot(local.m21(), local.m22()) * basePixels;
-    if (!(std::max(across, down) <= MaxGlyphImagePixels)) {
+    // Text too big for glyph images is filled from its outlines, which the clip bounds.
+    if (tooBigForGlyphImages(local, basePixels)) {
         painter_->fillPath(outlines(), QColor(dc_.textColor));
     } else if (glyphIndices) {
         QList<quint32> shown;
@@ -270,14 +264,7 @@ void GdiDevice::text(QPointF reference, const QString& rawText, const QList<doub
                 positions.append(QPointF(x + offsets[i], y));
             }
         }
-        QGlyphRun run;
-        run.setRawFont(rawFont);
-        run.setGlyphIndexes(shown);
-        run.setPositions(positions);
-        run.setUnderline(lf.underline);
-        run.setStrikeOut(lf.strikeOut);
-        if (!shown.isEmpty())
-            painter_->drawGlyphRun(QPointF(), run);
+        drawGlyphs(*painter_, rawFont, shown, positions, lf.underline, lf.strikeOut);
     } else if (useAdvances || dc_.charExtra != 0) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i].isHighSurrogate() && i + 1 < text.size()) {

@@ -1,7 +1,14 @@
 #include "platform/metafile/text_encoding.h"
 
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QStringDecoder>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform::metafile {
 
@@ -225,6 +232,32 @@ std::uint32_t glyphCount(const QRawFont& font) {
         return 0;
     return std::uint32_t(static_cast<unsigned char>(maxp[4]) << 8 |
                          static_cast<unsigned char>(maxp[5]));
+}
+
+bool tooBigForGlyphImages(const QTransform& t, double emPixels) {
+    constexpr double MaxGlyphImagePixels = 256;
+    const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    return !(scale * emPixels <= MaxGlyphImagePixels);
+}
+
+void drawGlyphs(QPainter& p, const QRawFont& font, const QList<quint32>& glyphs,
+                const QList<QPointF>& positions, bool underline, bool strikeOut) {
+    if (glyphs.isEmpty())
+        return;
+    if (tooBigForGlyphImages(p.transform(), font.pixelSize())) {
+        QPainterPath outlines;
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+        p.fillPath(outlines, p.pen().color());
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(underline);
+    run.setStrikeOut(strikeOut);
+    p.drawGlyphRun(QPointF(), run);
 }
 
 } // namespace platform::metafile

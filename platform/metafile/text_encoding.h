@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include <QList>
+#include <QPointF>
+
+class QPainter;
 class QRawFont;
+class QTransform;
 
 namespace platform::metafile {
 
@@ -29,5 +34,15 @@ QString mapSymbolText(const QString& text, SymbolFont font);
 /// The number of glyphs in a font, from its maximum profile table (0 when it has none): glyph
 /// indices from this number on name no glyph.
 std::uint32_t glyphCount(const QRawFont& font);
+
+/// Whether text of an em this many pixels big, drawn under this transform, is too big for Qt's
+/// glyph images and is to be filled from its outlines: Qt keeps each glyph it draws as an image,
+/// and a glyph hundreds of pixels big, stretched, took gigabytes.
+bool tooBigForGlyphImages(const QTransform& t, double emPixels);
+
+/// Draws glyphs of a font at their positions (painter units) in the pen's colour, with the
+/// decorations asked; from their outlines when they are too big for glyph images.
+void drawGlyphs(QPainter& p, const QRawFont& font, const QList<quint32>& glyphs,
+                const QList<QPointF>& positions, bool underline, bool strikeOut);
 
 } // namespace platform::metafile
