@@ -1,6 +1,5 @@
-#include "app/startup.h"
+#include "program/startup.h"
 
-int main(int argc, char** argv)
-{
-    return app::run(argc, argv);
+int main(int argc, char** argv) {
+    return program::run(argc, argv);
 }

@@ -1,13 +1,10 @@
 #include "app/foto.h"
 
-#include "app/globals.h"
 #include "app/title.h"
+#include "platform/error.h"
 #include "platform/kernel.h"
-#include "platform/numbers.h"
 #include "platform/picture.h"
 #include "platform/runtime.h"
-#include "sheet/sheet.h"
-#include "tree/tree_modulo.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +18,9 @@ namespace vistolo {
 namespace {
 
 Foto* current = nullptr;
+
+// Right of the tree: the gap to the viewport and the margin at the window's right edge.
+constexpr float RightMargin = 280;
 
 QString dataFile(const char* name) {
     return QFile::decodeName(platform::dataDirectory() + '/' + name);
@@ -55,6 +55,8 @@ std::unique_ptr<platform::Label> captionTemplate(platform::Container& sheet) {
 } // namespace
 
 Foto& FOTO() {
+    if (!current)
+        throw platform::Error(platform::err::ObjectNotSet);
     return *current;
 }
 
@@ -144,19 +146,6 @@ Foto::Foto()
         Label1_MouseMove(i, a);
     };
     TreeView1.onMouseMove = [this](const platform::MouseArgs& a) { TreeView1_MouseMove(a); };
-    TreeView1.onNodeClick = [this](const platform::Node& n) { TreeView1_NodeClick(n); };
-    TreeView1.onExpand = [this](const platform::Node& n) { TreeView1_Expand(n); };
-    Barra_Mobile_Vert.onMouseDown = [this](const platform::MouseArgs& a) {
-        Barra_Mobile_Vert_MouseDown(a);
-    };
-    Barra_Mobile_Vert.onMouseMove = [this](const platform::MouseArgs& a) {
-        Barra_Mobile_Vert_MouseMove(a);
-    };
-    Barra_Mobile_Vert.onMouseUp = [this](const platform::MouseArgs& a) {
-        Barra_Mobile_Vert_MouseUp(a);
-    };
-    VScroll1.onChange = [] { VScroll1_Change(); };
-    VScroll1.onScroll = [] { VScroll1_Scroll(); };
 
     centreOnScreen();
 }
@@ -166,22 +155,8 @@ Foto::~Foto() {
         current = nullptr;
 }
 
-void Foto::Form_Load() {
-    // 1. Show the window: its first Resize lays it out while the row height is still 0.
-    show();
-    // 2. Let it paint itself before the tree is read.
-    platform::yield();
-    // 3-4.
-    Intervallo = 1000;
-    Interrompi = platform::False;
-    // 5. The row step of the sheet: a thumbnail, the gap under it and its caption.
-    AltezzaRiga = platform::toInt16(Foto1(0).height() + Label1(0).height() + 10);
-    // 6-8. The Windows directory, and explorer.exe in it.
-    CartellaWindows = QString(200, QChar(0));
-    const std::uint32_t n = platform::GetWindowsDirectoryA(CartellaWindows, 200);
-    PercorsoExplorer = CartellaWindows.left(static_cast<int>(n)) + QStringLiteral("\\explorer.exe");
-    // 9.
-    TREE_MODULO::CreaAlbero();
+float Foto::viewportWidth(bool withScrollBar) const {
+    return width() - TreeView1.width() - RightMargin - (withScrollBar ? VScroll1.width() : 0.0f);
 }
 
 void Foto::Form_KeyUp(int keyCode, int shift) {

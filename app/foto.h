@@ -16,7 +16,8 @@
 namespace vistolo {
 
 /// The main window: the folder tree on the left, the splitter, and the viewport of the thumbnail
-/// sheet with its scroll bar on the right.
+/// sheet with its scroll bar on the right. This class holds its controls, its fields and the
+/// behaviours that need nothing else; the program wires the rest of its events (program/).
 class Foto final : public platform::Form {
 public:
     Foto();
@@ -45,31 +46,23 @@ public:
     std::int32_t Intervallo = 0; ///< the slideshow's pause between pictures, in milliseconds
 
     /// The viewport's width for the window's width and the tree's: what lies right of the tree
-    /// less the right margin, and less the scroll bar's width when it shows.
+    /// less the right margin, and less the scroll bar's width when it shows. The layout and the
+    /// fill both size the viewport with it.
     float viewportWidth(bool withScrollBar) const;
 
-    /// Lays the window out around the division point p (twips from the client area's left
-    /// edge) and re-flows the thumbnails to the viewport's new width.
-    void Disponi(float p);
-
 protected:
-    void Form_Load() override;
-    void Form_Resize() override;
     void Form_KeyUp(int keyCode, int shift) override;
 
 private:
-    void Barra_Mobile_Vert_MouseDown(const platform::MouseArgs& args);
-    void Barra_Mobile_Vert_MouseMove(const platform::MouseArgs& args);
-    void Barra_Mobile_Vert_MouseUp(const platform::MouseArgs& args);
-
+    // The window's own small behaviours; Load, Resize, the splitter and the events of the tree,
+    // the sheet and the viewer are handled by their subsystems and wired by the program.
     void Foto1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void Label1_MouseMove(std::int32_t index, const platform::MouseArgs& args);
     void TreeView1_MouseMove(const platform::MouseArgs& args);
-    void TreeView1_NodeClick(const platform::Node& node);
-    void TreeView1_Expand(const platform::Node& node);
 };
 
-/// The main window of the running program (the one most recently made).
+/// The main window of the running program (the one most recently made). Error 91 when there is
+/// none, so no caller ever holds a null reference.
 Foto& FOTO();
 
 /// The pattern of the picture files that the sheet shows.

@@ -26,7 +26,7 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_CAST_FROM_ASCII -
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
 # The loader and what it needs of the platform: files, paths, limits, the cache, the player.
-sources=("$root"/platform/{error,picture,pictureloader,picturefile,rasterpicture,decodecache}.cpp
+sources=("$root"/platform/{error,picture,pictureloader,picturefile,rasterpicture,decodecache,metafilepicture}.cpp
          "$root"/platform/{decodelimits,exifthumbnail,paths,kernel}.cpp
          "$root"/platform/metafile/*.cpp "$here/loader_fuzz.cpp")
 objects=()

@@ -23,10 +23,9 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_CAST_FROM_ASCII -
        -I"$root" $qt)
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
-# The player's sources, but not its picture wrapper (that belongs to the rest of the platform).
+# The player's sources: its folder is a library of its own.
 objects=()
 for src in "$root"/platform/metafile/*.cpp "$here/metafile_fuzz.cpp"; do
-  case "$src" in *metafile_picture.cpp) continue ;; esac
   obj="$build/obj/$(basename "${src%.cpp}").o"
   if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/platform/metafile" -name '*.h' -newer "$obj")" ]; then
     clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
 
 namespace platform {
@@ -69,17 +71,34 @@ public:
     /// Shows an invisible menu's items at the mouse; the chosen item raises its Click.
     void popupMenu(Menu& menu);
 
+    /// Handlers of the form's events that live outside its class (set by whoever wires the
+    /// form's events); a concrete form may instead override the member of the same event.
+    std::function<void()> onLoad;
+    std::function<void()> onResize;
+    std::function<void()> onUnload;
+    std::function<void(int keyCode, int shift)> onKeyDown;
+    std::function<void(int keyCode, int shift)> onKeyUp;
+
 protected:
-    virtual void Form_Load() {}
-    virtual void Form_Resize() {}
-    virtual void Form_Unload() {}
+    virtual void Form_Load() {
+        if (onLoad)
+            onLoad();
+    }
+    virtual void Form_Resize() {
+        if (onResize)
+            onResize();
+    }
+    virtual void Form_Unload() {
+        if (onUnload)
+            onUnload();
+    }
     virtual void Form_KeyDown(int keyCode, int shift) {
-        (void)keyCode;
-        (void)shift;
+        if (onKeyDown)
+            onKeyDown(keyCode, shift);
     }
     virtual void Form_KeyUp(int keyCode, int shift) {
-        (void)keyCode;
-        (void)shift;
+        if (onKeyUp)
+            onKeyUp(keyCode, shift);
     }
 
 private:

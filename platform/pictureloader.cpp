@@ -5,7 +5,7 @@
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
-#include "platform/metafile/metafile_picture.h"
+#include "platform/metafilepicture.h"
 #include "platform/paths.h"
 #include "platform/picturefile.h"
 #include "platform/rasterpicture.h"

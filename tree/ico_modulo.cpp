@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/shellicons.h"
+#include "tree/tree_state.h"
 
 #include <algorithm>
 #include <cstring>

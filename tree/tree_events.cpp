@@ -1,10 +1,11 @@
-// The folder tree's events: a click on a node shows its folder, an expansion sorts the node's
-// children and loads the folders below nodes beyond the drives.
+#include "tree/tree_events.h"
+
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/guard.h"
 #include "sheet/sheet.h"
 #include "tree/tree_modulo.h"
+#include "tree/tree_state.h"
 
 namespace vistolo {
 
@@ -20,29 +21,30 @@ constexpr std::int32_t PlainFolderIcon = 3;
 
 } // namespace
 
-void Foto::TreeView1_NodeClick(const platform::Node& node) {
-    // 1. The node clicked before closes again, if it shows the open folder.
+void TreeView1_NodeClick(const platform::Node& node) {
+    Foto& f = FOTO();
+    // The node clicked before closes again, if it shows the open folder.
     if (test([] { return NodoPrecedente.image() == OpenFolder; }))
         step([] { NodoPrecedente.setImage(ClosedFolder); });
-    // 2. The recycle bins are not browsed.
+    // The recycle bins are not browsed.
     if (test([&] { return node.fullPath().right(8).toUpper() == QStringLiteral("RECYCLED"); }))
         return;
-    // 3. A copy: the trimming stays out of the node.
+    // The folder path and the folders below it; the trimming works on a copy, not the node.
     step([&] {
         QString path = node.fullPath();
         TREE_MODULO::ApriNodo(path);
     });
-    // 4.
-    step([&] { NodoPrecedente = TreeView1.selectedItem(); });
-    // 5. The fill lets events run: another click may run to its end meanwhile.
+    // The clicked node is the one to close at the next click.
+    step([&] { NodoPrecedente = f.TreeView1.selectedItem(); });
+    // The sheet. The fill lets events run: another click may run to its end meanwhile.
     if (test([] { return !PercorsoCorrente.isEmpty(); }))
         step([] { MostraCartella(PercorsoCorrente); });
-    // 6. IconaCorrente is what the last folder looked up left.
+    // A plain folder opens; IconaCorrente is what the last folder looked up left.
     if (test([] { return IconaCorrente == PlainFolderIcon; }))
         step([&] { node.setImage(OpenFolder); });
 }
 
-void Foto::TreeView1_Expand(const platform::Node& node) {
+void TreeView1_Expand(const platform::Node& node) {
     node.setSorted(platform::True);
     // The limit, the last drive's image index less 1, stands for the part of the tree that was
     // built at startup: nodes not above it load nothing.

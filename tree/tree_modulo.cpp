@@ -8,6 +8,7 @@
 #include "platform/guard.h"
 #include "platform/numbers.h"
 #include "tree/ico_modulo.h"
+#include "tree/tree_state.h"
 
 #include <QSet>
 

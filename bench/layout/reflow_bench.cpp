@@ -2,6 +2,8 @@
 // to a new viewport width, as a resize of the window does. Prints the median of 21 layouts.
 #include "app/foto.h"
 #include "platform/paths.h"
+#include "program/foto_events.h"
+#include "program/layout.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
     qputenv("VISTOLO_DRIVES", "C=" + dir.path().toUtf8());
 
     vistolo::Foto foto;
+
+    program::connectFoto(foto);
     foto.show();
     foto.setWidth(24000);
     foto.setHeight(15000);
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
         const float p = run % 2 ? 5000.0f : 9000.0f; // alternate widths, as a drag would
         QElapsedTimer t;
         t.start();
-        foto.Disponi(p);
+        vistolo::Disponi(p);
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         QElapsedTimer y;
         y.start();

@@ -8,7 +8,9 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "data/exif_writer.h"
+#include "program/foto_events.h"
 #include "sheet/sheet.h"
+#include "tree/tree_state.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -100,7 +102,9 @@ int make(const QString& folder, int count, bool exif) {
 int fill(const QString& folder, int runs) {
     qputenv("VISTOLO_DRIVES", "C=" + QDir(folder).absolutePath().toUtf8());
     vistolo::resetSharedState();
+    vistolo::resetTreeState();
     vistolo::Foto foto;
+    program::connectFoto(foto);
     foto.show();
     QCoreApplication::processEvents();
     std::vector<double> seconds;
@@ -117,9 +121,10 @@ int fill(const QString& folder, int runs) {
     std::sort(seconds.begin(), seconds.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("fill of %d files (%d with a picture): median %.3f s of %d runs (min %.3f, max %.3f)\n",
-                foto.File1.listCount(), shown, seconds[seconds.size() / 2], runs, seconds.front(),
-                seconds.back());
+    std::printf(
+        "fill of %d files (%d with a picture): median %.3f s of %d runs (min %.3f, max %.3f)\n",
+        foto.File1.listCount(), shown, seconds[seconds.size() / 2], runs, seconds.front(),
+        seconds.back());
     std::printf("peak resident memory: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/dialogs.h"
+#include "program/foto_events.h"
+#include "tree/tree_state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,9 +32,11 @@ struct Start {
 
 Start start() {
     vistolo::resetSharedState();
+    vistolo::resetTreeState();
     QElapsedTimer t;
     t.start();
     vistolo::Foto foto;
+    program::connectFoto(foto);
     foto.show(); // Load: show, yield, fields, then the tree
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
     return {s, foto.TreeView1.nodeCount()};

@@ -3,8 +3,10 @@
 #include "app/title.h"
 #include "platform/paths.h"
 #include "platform/runtime.h"
+#include "program/foto_events.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
+#include "tree/tree_state.h"
 
 #include <QFile>
 #include <QTest>
@@ -68,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FotoDesign,
 
 class FotoTest : public ::testing::Test {
 protected:
-    void SetUp() override { vistolo::resetSharedState(); }
+    void SetUp() override {
+        vistolo::resetSharedState();
+        vistolo::resetTreeState();
+    }
     testing_support::TempFolder drive;
     testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path() +
                                               QStringLiteral("|SISTEMA")};
@@ -138,6 +143,7 @@ TEST_F(FotoTest, StackingOrderFromTheTopDown) {
 
 TEST_F(FotoTest, LoadSetsTheFieldsAndFindsExplorer) {
     Foto foto;
+    program::connectFoto(foto);
     EXPECT_EQ(foto.AltezzaRiga, 0);
     EXPECT_EQ(foto.Intervallo, 0);
     vistolo::Interrompi = platform::True;
@@ -160,6 +166,7 @@ TEST_F(FotoTest, LoadSetsTheFieldsAndFindsExplorer) {
 
 TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
     Foto foto;
+    program::connectFoto(foto);
     foto.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(foto.widget()));
     foto.Foto1.load(1);
@@ -191,6 +198,7 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
     const QString focus = QString::fromLatin1(GetParam());
     const auto run = [&](Qt::KeyboardModifiers modifiers) {
         Foto foto;
+        program::connectFoto(foto);
         foto.show();
         (void)QTest::qWaitForWindowExposed(foto.widget());
         QWidget* target = focus == QLatin1String("VScroll1") ? foto.VScroll1.widget()
@@ -210,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1"
 
 TEST_F(FotoTest, PressingEscWithoutReleasingDoesNothing) {
     Foto foto;
+    program::connectFoto(foto);
     foto.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(foto.widget()));
     foto.TreeView1.setFocus();

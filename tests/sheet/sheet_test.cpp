@@ -1,10 +1,13 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/runtime.h"
+#include "program/foto_events.h"
+#include "program/layout.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
+#include "tree/tree_state.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,7 +26,9 @@ class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vistolo::resetSharedState();
+        vistolo::resetTreeState();
         foto = std::make_unique<Foto>();
+        program::connectFoto(*foto);
         foto->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
     }
@@ -195,7 +200,7 @@ TEST_F(SheetTest, AFolderThatCannotBeListedShowsAnEmptySheet) {
     EXPECT_EQ(shown(), 0);
     EXPECT_EQ(foto->File1.listCount(), 0) << "the file list does not keep the folder before";
     // A layout afterwards finds no entries, so no empty rows and no bar.
-    foto->Disponi(3000);
+    vistolo::Disponi(3000);
     EXPECT_EQ(foto->VScroll1.visible(), platform::False);
 }
 

@@ -6,9 +6,11 @@
 #include "app/globals.h"
 #include "platform/dialogs.h"
 #include "platform/treewidget.h"
+#include "program/foto_events.h"
 #include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
+#include "tree/tree_state.h"
 
 #include <QDir>
 #include <QTest>
@@ -41,6 +43,7 @@ class TreeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         vistolo::resetSharedState();
+        vistolo::resetTreeState();
         platform::setDialogService(&dialogs);
     }
     void TearDown() override {
@@ -56,6 +59,7 @@ protected:
             spec << entry.left(2) + fixture.path() + QLatin1Char('/') + entry.mid(2);
         table = std::make_unique<testing_support::DriveTableOverride>(spec.join(QLatin1Char(';')));
         foto = std::make_unique<vistolo::Foto>();
+        program::connectFoto(*foto);
         foto->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
     }

@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
-#include "platform/metafile/metafile_picture.h"
+#include "platform/metafilepicture.h"
 #include "platform/metafile/text_encoding.h"
 #include "platform/pictureloader.h"
 #include "record_builder.h"

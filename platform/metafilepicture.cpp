@@ -1,4 +1,4 @@
-#include "platform/metafile/metafile_picture.h"
+#include "platform/metafilepicture.h"
 
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"

@@ -1,10 +1,13 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/runtime.h"
+#include "program/foto_events.h"
+#include "program/layout.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
+#include "tree/tree_state.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,7 +23,9 @@ class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vistolo::resetSharedState();
+        vistolo::resetTreeState();
         foto = std::make_unique<Foto>();
+        program::connectFoto(*foto);
         foto->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
     }
@@ -118,11 +123,11 @@ TEST_F(LayoutTest, AViewportOfExactlyNColumnsHoldsNAndOneTwipLessHoldsOneFewer) 
     resize(9120, 9000);
     fill(8);
     // The viewport is W - (p - 40) - 280 wide.
-    foto->Disponi(9120 - 240 - 4 * 1410);
+    vistolo::Disponi(9120 - 240 - 4 * 1410);
     EXPECT_EQ(foto->Frame1.width(), 4 * 1410);
     EXPECT_EQ(foto->Foto1(4).top(), 0);
     EXPECT_EQ(foto->Foto1(5).top(), 1665);
-    foto->Disponi(9120 - 240 - 4 * 1410 + 1);
+    vistolo::Disponi(9120 - 240 - 4 * 1410 + 1);
     EXPECT_EQ(foto->Foto1(4).top(), 1665);
     EXPECT_EQ(foto->Foto1(4).left(), 0);
 }
@@ -182,7 +187,7 @@ TEST_F(LayoutTest, TheSheetIsBackAtItsTopAfterEveryLayout) {
     EXPECT_EQ(foto->VScroll1.value(), 0);
     EXPECT_EQ(foto->Picture1.top(), 0);
     foto->VScroll1.setValue(10);
-    foto->Disponi(4000);
+    vistolo::Disponi(4000);
     EXPECT_EQ(foto->Picture1.top(), 0);
 }
 

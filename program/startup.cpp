@@ -1,21 +1,22 @@
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include "app/foto.h"
-#include "app/title.h"
 #include "platform/dialogs.h"
+#include "program/foto_events.h"
 
 #include <QApplication>
 
-namespace app {
+namespace program {
 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistolo"));
     platform::setApplicationTitle(QStringLiteral("Vistolo"));
     vistolo::Foto foto;
+    connectFoto(foto);
     foto.show();
     // The program ends when its last window closes, or at once on Esc.
     return QApplication::exec();
 }
 
-} // namespace app
+} // namespace program

@@ -1,0 +1,58 @@
+#include "program/foto_events.h"
+
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/kernel.h"
+#include "platform/numbers.h"
+#include "platform/runtime.h"
+#include "program/layout.h"
+#include "sheet/sheet.h"
+#include "tree/tree_events.h"
+#include "tree/tree_modulo.h"
+
+namespace program {
+
+namespace {
+
+using vistolo::FOTO;
+
+// The main window's start: shown and painted before the tree, which reads every drive, is built.
+void FOTO_Load() {
+    vistolo::Foto& f = FOTO();
+    // Showing the window raises its first Resize, which lays it out while the row height is 0.
+    f.show();
+    // Let it paint itself before the tree is read.
+    platform::yield();
+    f.Intervallo = 1000;
+    vistolo::Interrompi = platform::False;
+    // The row step of the sheet: a thumbnail, the gap under it and its caption.
+    f.AltezzaRiga = platform::toInt16(f.Foto1(0).height() + f.Label1(0).height() + 10);
+    // The Windows directory, and explorer.exe in it.
+    vistolo::CartellaWindows = QString(200, QChar(0));
+    const std::uint32_t n = platform::GetWindowsDirectoryA(vistolo::CartellaWindows, 200);
+    vistolo::PercorsoExplorer =
+        vistolo::CartellaWindows.left(static_cast<int>(n)) + QStringLiteral("\\explorer.exe");
+    vistolo::TREE_MODULO::CreaAlbero();
+}
+
+} // namespace
+
+void connectFoto(vistolo::Foto& f) {
+    f.onLoad = [] { FOTO_Load(); };
+    f.onResize = [] { vistolo::FOTO_Resize(); };
+    f.Barra_Mobile_Vert.onMouseDown = [](const platform::MouseArgs&) {
+        vistolo::Barra_Mobile_Vert_MouseDown();
+    };
+    f.Barra_Mobile_Vert.onMouseMove = [](const platform::MouseArgs& a) {
+        vistolo::Barra_Mobile_Vert_MouseMove(a.x);
+    };
+    f.Barra_Mobile_Vert.onMouseUp = [](const platform::MouseArgs&) {
+        vistolo::Barra_Mobile_Vert_MouseUp();
+    };
+    f.TreeView1.onNodeClick = [](const platform::Node& n) { vistolo::TreeView1_NodeClick(n); };
+    f.TreeView1.onExpand = [](const platform::Node& n) { vistolo::TreeView1_Expand(n); };
+    f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
+    f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
+}
+
+} // namespace program

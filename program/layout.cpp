@@ -1,0 +1,122 @@
+#include "program/layout.h"
+
+#include "app/foto.h"
+#include "platform/guard.h"
+#include "platform/numbers.h"
+#include "platform/runtime.h"
+#include "sheet/sheet.h"
+
+namespace vistolo {
+
+using platform::guarded::step;
+using platform::guarded::test;
+
+namespace {
+
+constexpr float MinimumSize = 1500;
+constexpr float HalfGap = 40;
+constexpr float ScrollBarOffset = 380;
+constexpr float BottomMargin = 700;
+constexpr float DragBound = 500;
+constexpr float GhostShortening = 20;
+
+} // namespace
+
+void FOTO_Resize() {
+    Foto& f = FOTO();
+    if (test([&] { return f.width() < MinimumSize; }))
+        step([&] { f.setWidth(MinimumSize); });
+    if (test([&] { return f.height() < MinimumSize; }))
+        step([&] { f.setHeight(MinimumSize); });
+    // Every resize puts the division back at a third of the width.
+    step([&] { Disponi(f.width() * 1 / 3); });
+}
+
+void Disponi(float p) {
+    Foto& f = FOTO();
+    // Tree, splitter, viewport, sheet and scroll bar around p.
+    step([&] { f.TreeView1.setWidth(p - HalfGap); });
+    step([&] { f.Barra_Mobile_Vert.setLeft(p - HalfGap); });
+    step([&] { f.Frame1.setLeft(p + HalfGap); });
+    const auto placeViewport = [&] {
+        if (test([&] { return f.VScroll1.visible() == platform::True; }))
+            step([&] { f.Frame1.setWidth(f.viewportWidth(true)); });
+        else
+            step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
+    };
+    placeViewport();
+    step([&] { f.Frame1.setTop(f.TreeView1.top()); });
+    step([&] { f.TreeView1.setHeight(f.height() - BottomMargin); });
+    step([&] { f.Frame1.setHeight(f.TreeView1.height()); });
+    step([&] { f.Picture1.setTop(0); });
+    step([&] { f.Picture1.setLeft(0); });
+    const auto sheetSize = [&] {
+        step([&] { f.Picture1.setHeight(f.Frame1.height()); });
+        step([&] { f.Picture1.setWidth(f.Frame1.width()); });
+    };
+    sheetSize();
+    step([&] { f.VScroll1.setLeft(f.width() - ScrollBarOffset); });
+    step([&] { f.VScroll1.setTop(f.Frame1.top()); });
+    step([&] { f.VScroll1.setHeight(f.Frame1.height()); });
+    step([&] { f.Barra_Mobile_Vert.setTop(f.TreeView1.top()); });
+    step([&] { f.Barra_Mobile_Vert.setHeight(f.TreeView1.height()); });
+
+    // The re-flow, with the viewport hidden while the thumbnails move.
+    std::int32_t n = 0;
+    const auto reflow = [&] {
+        step([&] { f.Frame1.setVisible(platform::False); });
+        n = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+        RiflussoMiniature(n);
+    };
+    reflow();
+    // The scroll bar follows the re-flowed sheet: shown when the sheet runs below the viewport,
+    // hidden when it fits, the viewport's width following; otherwise rows could be out of reach
+    // or columns cut off after the window shrinks or grows. A second re-flow fits the new width
+    // (narrower only adds rows and wider only removes them, so the decision stands).
+    // Without thumbnails the sheet keeps the viewport's outer size and needs no bar.
+    const bool tooTall =
+        n > 0 && platform::guarded::valueOr(
+                     [&] { return f.Picture1.height() > f.Frame1.scaleHeight(); }, false);
+    const bool barShown =
+        platform::guarded::valueOr([&] { return f.VScroll1.visible() == platform::True; }, false);
+    if (tooTall != barShown) {
+        step([&] { f.VScroll1.setVisible(platform::flag(tooTall)); });
+        placeViewport();
+        step([&] { f.Picture1.setWidth(f.Frame1.width()); });
+        reflow();
+    }
+    step([&] { f.Frame1.setVisible(platform::True); });
+    step([] { AggiornaScorrimento(); });
+}
+
+void Barra_Mobile_Vert_MouseDown() {
+    Foto& f = FOTO();
+    f.Barra_Fissa_Vert.move(f.Barra_Mobile_Vert.left(), f.Barra_Mobile_Vert.top(),
+                            static_cast<float>(platform::toInt16(f.Barra_Mobile_Vert.width()) / 2),
+                            f.Barra_Mobile_Vert.height() - GhostShortening);
+    f.Barra_Fissa_Vert.setVisible(platform::True);
+    f.Trascinamento = platform::True;
+}
+
+void Barra_Mobile_Vert_MouseMove(float mouseX) {
+    Foto& f = FOTO();
+    platform::setMousePointer(platform::pointer::SizeWE);
+    if (f.Trascinamento == platform::False)
+        return;
+    const float x = f.Barra_Mobile_Vert.left() + mouseX;
+    if (x < DragBound)
+        f.Barra_Fissa_Vert.setLeft(DragBound);
+    else if (x > f.width() - DragBound)
+        f.Barra_Fissa_Vert.setLeft(f.width() - DragBound);
+    else
+        f.Barra_Fissa_Vert.setLeft(x);
+}
+
+void Barra_Mobile_Vert_MouseUp() {
+    Foto& f = FOTO();
+    Disponi(f.Barra_Fissa_Vert.left());
+    f.Barra_Fissa_Vert.setVisible(platform::False);
+    f.Trascinamento = platform::False;
+}
+
+} // namespace vistolo
