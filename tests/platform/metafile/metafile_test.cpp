@@ -3,8 +3,8 @@
 #include "platform/error.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
-#include "platform/metafilepicture.h"
 #include "platform/metafile/text_encoding.h"
+#include "platform/metafilepicture.h"
 #include "platform/pictureloader.h"
 #include "record_builder.h"
 #include "support/tempfolder.h"
@@ -1167,8 +1167,23 @@ TEST(MetafilePicture, TheLoaderPlaysMetafileFiles) {
 
 // Plays a file that must neither crash nor take long; returns the rendering (null if refused).
 // Hostile files must play to their end (a hang fails through the test's own time-out).
+// Plays a damaged or hostile file at the size of every rendering of these tests: the result is a
+// null image (not a usable metafile) or one of the size asked.
 QImage playsQuickly(const QByteArray& bytes) {
-    return renderAt(bytes);
+    const QSize asked(100, 100);
+    QImage image = renderAt(bytes, asked);
+    EXPECT_TRUE(image.isNull() || image.size() == asked)
+        << image.width() << "x" << image.height() << " from " << bytes.size() << " bytes";
+    return image;
+}
+
+// The same at a size that is neither square nor the picture's own, for files whose rendering is
+// not checked further.
+void playsQuicklyAtAnySize(const QByteArray& bytes) {
+    const QSize asked(61, 37);
+    const QImage image = renderAt(bytes, asked);
+    EXPECT_TRUE(image.isNull() || image.size() == asked)
+        << image.width() << "x" << image.height() << " from " << bytes.size() << " bytes";
 }
 
 TEST(MetafileHostile, EveryTruncationIsSafe) {
@@ -1190,7 +1205,7 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     const QByteArray carrying = redWmfCarrying(embeddedParts(blueEmf(), 64));
     for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus, carrying})
         for (qsizetype n = 0; n < whole.size(); ++n)
-            playsQuickly(whole.left(n));
+            playsQuicklyAtAnySize(whole.left(n));
     // A file cut inside its records keeps what came before the cut.
     const QByteArray wmfBytes = w.build(true);
     expectChecks(renderAt(wmfBytes.left(wmfBytes.size() - 30)), {pixel(40, 40, Red)});
@@ -1205,7 +1220,7 @@ TEST(MetafileHostile, GarbageAfterAHeaderIsSafe) {
             QByteArray noise(int(random.bounded(600)), '\0');
             for (char& c : noise)
                 c = char(random.bounded(256));
-            playsQuickly(bytes + noise);
+            playsQuicklyAtAnySize(bytes + noise);
         }
     }
 }
@@ -1367,7 +1382,8 @@ TEST(MetafileHostile, AVertexMillionsOfUnitsAwayIsCutNotWalked) {
 }
 
 TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
-    // A couple of hundred thousand full-picture rectangles: every record is played, quickly.
+    // A couple of hundred thousand full-picture rectangles: every record is played, quickly; the
+    // last one, in another colour, covers the lower right quarter.
     QByteArray many;
     QByteArray one;
     put32(one, 3 + 4);
@@ -1377,8 +1393,8 @@ TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
     for (int i = 0; i < 200000; ++i)
         many.append(one);
     WmfBuilder w = wmf();
-    fillOnly(w, Red).bytes(many);
-    expectChecks(playsQuickly(w.build()), {pixel(50, 50, Red)});
+    fillOnly(w, Red).bytes(many).createBrush(0, Blue).selectObject(2).rectangle(50, 50, 100, 100);
+    expectChecks(playsQuickly(w.build()), {pixel(25, 25, Red), pixel(75, 75, Blue)});
 }
 
 } // namespace
