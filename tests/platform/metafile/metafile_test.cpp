@@ -1167,24 +1167,17 @@ TEST(MetafilePicture, TheLoaderPlaysMetafileFiles) {
 
 // Plays a file that must neither crash nor take long; returns the rendering (null if refused).
 // Hostile files must play to their end (a hang fails through the test's own time-out).
-// Plays a damaged or hostile file at the size of every rendering of these tests: the result is a
-// null image (not a usable metafile) or one of the size asked.
-QImage playsQuickly(const QByteArray& bytes) {
-    const QSize asked(100, 100);
+// Plays a damaged or hostile file: the result is a null image (not a usable metafile) or one of
+// the size asked. Files whose rendering is not checked further are played at a size that is
+// neither square nor the picture's own.
+QImage playsQuickly(const QByteArray& bytes, QSize asked = QSize(100, 100)) {
     QImage image = renderAt(bytes, asked);
     EXPECT_TRUE(image.isNull() || image.size() == asked)
         << image.width() << "x" << image.height() << " from " << bytes.size() << " bytes";
     return image;
 }
 
-// The same at a size that is neither square nor the picture's own, for files whose rendering is
-// not checked further.
-void playsQuicklyAtAnySize(const QByteArray& bytes) {
-    const QSize asked(61, 37);
-    const QImage image = renderAt(bytes, asked);
-    EXPECT_TRUE(image.isNull() || image.size() == asked)
-        << image.width() << "x" << image.height() << " from " << bytes.size() << " bytes";
-}
+constexpr QSize AnySize(61, 37);
 
 TEST(MetafileHostile, EveryTruncationIsSafe) {
     WmfBuilder w = wmf();
@@ -1205,7 +1198,7 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     const QByteArray carrying = redWmfCarrying(embeddedParts(blueEmf(), 64));
     for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus, carrying})
         for (qsizetype n = 0; n < whole.size(); ++n)
-            playsQuicklyAtAnySize(whole.left(n));
+            playsQuickly(whole.left(n), AnySize);
     // A file cut inside its records keeps what came before the cut.
     const QByteArray wmfBytes = w.build(true);
     expectChecks(renderAt(wmfBytes.left(wmfBytes.size() - 30)), {pixel(40, 40, Red)});
@@ -1220,7 +1213,7 @@ TEST(MetafileHostile, GarbageAfterAHeaderIsSafe) {
             QByteArray noise(int(random.bounded(600)), '\0');
             for (char& c : noise)
                 c = char(random.bounded(256));
-            playsQuicklyAtAnySize(bytes + noise);
+            playsQuickly(bytes + noise, AnySize);
         }
     }
 }
