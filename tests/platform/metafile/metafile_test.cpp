@@ -12,8 +12,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRandomGenerator>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -691,12 +693,72 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
     EXPECT_GT(drawn, 0);
 }
 
+bool anyInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The symbol fonts are drawn with stand-ins named by family, never with what the system's font
+// matching gives for their own names (the tests' font configuration gives DejaVu Sans for
+// "Symbol", a machine with more fonts another Symbol): Symbol with OpenSymbol, the Wingdings and
+// Webdings with DejaVu Sans, and Symbola for the pictographs DejaVu Sans lacks.
+TEST(MetafileText, SymbolFontsAreDrawnWithStandInsNamedByFamily) {
+    using platform::metafile::fontForFace;
+    using platform::metafile::SymbolFont;
+    const QString openSymbol = QStringLiteral("OpenSymbol");
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    const QString symbola = QStringLiteral("Symbola");
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral("Symbol"))).family(), openSymbol);
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral(" symbol "))).family(), openSymbol);
+    for (const char* face : {"Wingdings", "Wingdings 2", "Webdings"})
+        EXPECT_EQ(QFontInfo(fontForFace(QLatin1String(face))).family(), dejaVu) << face;
+    EXPECT_EQ(platform::metafile::standInFamilies(SymbolFont::Symbol),
+              (QStringList{openSymbol, dejaVu, symbola}));
+    EXPECT_EQ(platform::metafile::standInFamilies(SymbolFont::Webdings),
+              (QStringList{dejaVu, symbola, openSymbol}));
+    EXPECT_TRUE(platform::metafile::standInFamilies(SymbolFont::None).isEmpty());
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral("DejaVu Serif"))).family(),
+              QStringLiteral("DejaVu Serif"))
+        << "other faces as named";
+
+    // Drawn: Symbol's "a" is OpenSymbol's alpha, in EMF and in EMF+ text.
+    auto emf = [](const QString& face, const QString& text) {
+        EmfBuilder e;
+        e.createFont(1, -60, face).selectObject(1).record(18, {1});
+        return renderAt(e.textOutW(20, 20, text).build());
+    };
+    const QImage alpha = emf(openSymbol, QStringLiteral("\u03b1"));
+    ASSERT_TRUE(anyInk(alpha));
+    EXPECT_EQ(emf(QStringLiteral("Symbol"), QStringLiteral("a")), alpha);
+    EXPECT_NE(emf(dejaVu, QStringLiteral("\u03b1")), alpha) << "the fonts' alphas differ";
+    auto plus = [](const QString& face, const QString& text) {
+        EmfPlusBuilder p;
+        p.header().font(2, 40, face).drawString(2, 0xff000000, QRectF(10, 10, 0, 0), text);
+        return renderAt(emfPlusOnly(p));
+    };
+    EXPECT_EQ(plus(QStringLiteral("Symbol"), QStringLiteral("a")),
+              plus(openSymbol, QStringLiteral("\u03b1")));
+    // A Wingdings pictograph that DejaVu Sans lacks is Symbola's.
+    const char32_t pencil = 0x1F589; // Wingdings "!"
+    QTextLayout layout(QString::fromUcs4(&pencil, 1), fontForFace(QStringLiteral("Wingdings")));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].rawFont().familyName(), symbola);
+}
+
 // An explicit width stretches Symbol text by the Symbol font's own average width, also when
 // another font stands in for it: a width equal to that average leaves the glyphs as they are,
 // and half of it halves them.
 TEST(MetafileText, SymbolTextStretchesByTheSymbolFontsAverageWidth) {
-    if (QFontInfo(QFont(QStringLiteral("Symbol"))).family() == QLatin1String("Symbol"))
-        GTEST_SKIP() << "a font named Symbol is installed: its own average width applies";
+    ASSERT_EQ(QFontInfo(platform::metafile::fontForFace(QStringLiteral("Symbol"))).family(),
+              QStringLiteral("OpenSymbol"))
+        << "OpenSymbol stands in for Symbol";
     auto inkWidth = [](int width) {
         EmfBuilder e;
         e.createFont(1, -50, QStringLiteral("Symbol"), 0, width).selectObject(1).record(18, {1});
@@ -726,14 +788,6 @@ double differingShare(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x)
             differing += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 64;
     return double(differing) / (a.width() * a.height());
-}
-
-bool anyInk(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                return true;
-    return false;
 }
 
 // The glyph indices of a text in an installed font, as the 16-bit codes a record holds.
