@@ -650,18 +650,21 @@ TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
     }
 }
 
-// A dingbat whose character some installed font has is drawn with that font's glyph, never as
-// the box of a missing glyph (the rendering of a character that no font has).
+// A dingbat whose character one of the fonts standing in for its face has is drawn with that
+// font's glyph, never as the box of a missing glyph (the rendering of a character that no font
+// has). The stand-ins are the fonts the player names, whatever else the machine has.
 TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
-    QList<QRawFont> installed;
-    for (const QString& family : QFontDatabase::families()) {
-        QFont font(family);
-        font.setPixelSize(40);
-        const QRawFont raw = QRawFont::fromFont(font);
-        if (raw.isValid() && raw.familyName() == family)
-            installed.append(raw);
-    }
-    ASSERT_FALSE(installed.isEmpty());
+    auto standIns = [](platform::metafile::SymbolFont kind) {
+        QList<QRawFont> fonts;
+        for (const QString& family : platform::metafile::standInFamilies(kind)) {
+            QFont font(family);
+            font.setPixelSize(40);
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (raw.isValid() && raw.familyName() == family)
+                fonts.append(raw);
+        }
+        return fonts;
+    };
     auto draw = [](const char* face, const QString& text) {
         EmfBuilder e;
         e.createFont(1, -40, QLatin1String(face)).selectObject(1).record(18, {1});
@@ -677,6 +680,8 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
     for (const Font& f : {Font{"Wingdings", platform::metafile::SymbolFont::Wingdings},
                           Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2},
                           Font{"Webdings", platform::metafile::SymbolFont::Webdings}}) {
+        const QList<QRawFont> installed = standIns(f.kind);
+        ASSERT_FALSE(installed.isEmpty()) << f.face;
         for (char16_t code = 0x21; code <= 0xFF; ++code) {
             const QString text = platform::metafile::mapSymbolText(QString(QChar(code)), f.kind);
             const char32_t unicode = text.toUcs4().value(0);
