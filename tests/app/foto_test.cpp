@@ -196,7 +196,7 @@ TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
 // behind.
 constexpr int StillRunning = 42;
 
-class FotoEscFixture : public ::testing::Test {
+class FotoKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         vistolo::resetSharedState();
@@ -225,7 +225,7 @@ protected:
     std::_Exit(foto.widget()->isVisible() ? StillRunning : 1);
 }
 
-class FotoEsc : public FotoEscFixture, public ::testing::WithParamInterface<const char*> {};
+class FotoEsc : public FotoKeys, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
     const QString focus = QString::fromLatin1(GetParam());
@@ -249,7 +249,7 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1", "VScroll1"));
 
-TEST_F(FotoEscFixture, PressingEscWithoutReleasingDoesNothing) {
+TEST_F(FotoKeys, PressingEscWithoutReleasingDoesNothing) {
     // Esc pressed and another key released: still running.
     EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("TreeView1"),
                                [](QWidget* target) {
