@@ -14,7 +14,36 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace platform {
+
+namespace {
+
+// Whether the key of a release is still held down. While a key is held, the X server repeats
+// it as a release and a press at the same moment each time; Qt marks that release as repeated
+// only when it sees the press already waiting, which under load it often does not. The server's
+// own key state tells them apart: a repeat's key is still down. Elsewhere (no X server) a
+// release is a release.
+bool keyStillHeld(const QKeyEvent& e) {
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const quint32 keycode = e.nativeScanCode();
+    if (!x11 || !x11->connection() || keycode == 0 || keycode > 255)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    xcb_query_keymap_reply_t* keys =
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!keys)
+        return false;
+    const bool down = (keys->keys[keycode / 8] >> (keycode % 8)) & 1;
+    std::free(keys);
+    return down;
+}
+
+} // namespace
 
 int keyCode(int k) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
@@ -180,7 +209,7 @@ void Form::raiseResize() {
 
 bool Form::handleKey(QKeyEvent& e, bool press) {
     // Holding a key repeats presses and releases; only the real release counts as KeyUp.
-    if (e.isAutoRepeat() && !press)
+    if (!press && (e.isAutoRepeat() || keyStillHeld(e)))
         return false;
     const int code = keyCode(e.key());
     const int shift = shiftMask(e.modifiers());
