@@ -15,6 +15,7 @@
 //       the window shows.
 #include "app/foto.h"
 #include "app/globals.h"
+#include "bench/sensor_noise.h"
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/naturalview.h"
@@ -75,17 +76,7 @@ QImage photo(int i, QSize size) {
         p.fillRect(QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side),
                    markOf(i));
     }
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        quint32 state = static_cast<quint32>(i * 7919 + y * 104729 + 1);
-        for (int x = 0; x < img.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = static_cast<int>((state >> 24) % 17) - 8;
-            const QRgb c = line[x];
-            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
-                           std::clamp(qBlue(c) + n, 0, 255));
-        }
-    }
+    bench::addSensorNoise(img, i, 17);
     return img;
 }
 
@@ -201,15 +192,6 @@ public:
         }
         vistolo::ZOOM().unload();
         settle();
-        const Figures fs = figures(small);
-        const Figures fb = figures(big);
-        std::printf("click to painted, 40 steps at 2 a second, 12 MP: median %.1f ms, 95th "
-                    "percentile %.1f ms (target median under 20 ms)\n",
-                    fs.median, fs.p95);
-        std::printf("click to painted, 40 steps at 2 a second, 48 MP: median %.1f ms, 95th "
-                    "percentile %.1f ms (target median under 30 ms)\n",
-                    fb.median, fb.p95);
-
         // Ten clicks a second, over the whole folder.
         openOn(1);
         int wrong = 0;
@@ -231,21 +213,22 @@ public:
                     steps, wrong, own);
         std::printf("peak resident memory: %.0f MB (target under 600 MB)\n", peakResidentMb());
 
-        // The reference: a plain full decode of the same photos.
-        std::vector<double> plainSmall;
-        std::vector<double> plainBig;
-        for (const int k : smallShown)
-            plainSmall.push_back(plainDecode(k - 1));
-        for (const int k : bigShown)
-            plainBig.push_back(plainDecode(k - 1));
-        const Figures ps = figures(plainSmall);
-        const Figures pb = figures(plainBig);
-        std::printf("plain full QImageReader decode of the same photos, 12 MP: median %.1f ms, "
-                    "95th percentile %.1f ms\n",
-                    ps.median, ps.p95);
-        std::printf("plain full QImageReader decode of the same photos, 48 MP: median %.1f ms, "
-                    "95th percentile %.1f ms\n",
-                    pb.median, pb.p95);
+        // Side by side, a plain full decode of the same photos.
+        const auto report = [this](const char* what, const std::vector<double>& times,
+                                   const std::vector<int>& shown, int target) {
+            std::vector<double> plain;
+            for (const int k : shown)
+                plain.push_back(plainDecode(k - 1));
+            const Figures v = figures(times);
+            const Figures p = figures(plain);
+            std::printf("%s, 40 steps at 2 a second: click to painted median %.1f ms, 95th "
+                        "percentile %.1f ms (target median under %d ms); a plain full "
+                        "QImageReader decode of the same photos: median %.1f ms, 95th "
+                        "percentile %.1f ms\n",
+                        what, v.median, v.p95, target, p.median, p.p95);
+        };
+        report("12 MP", small, smallShown, 20);
+        report("48 MP", big, bigShown, 30);
         return 0;
     }
 
