@@ -36,6 +36,8 @@ TEST_F(ViewerTest, AThumbnailClickOpensTheViewerOnItsPictureAt99PercentOfTheScre
     EXPECT_FALSE(z.widget()->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(z.widget()->minimumSize(), z.widget()->maximumSize()) << "not resizable";
     EXPECT_EQ(z.keyPreview(), platform::True);
+    EXPECT_FALSE(z.icon().isNull());
+    EXPECT_EQ(z.icon().cacheKey(), foto->icon().cacheKey()) << "the main window's icon";
 }
 
 TEST_F(ViewerTest, TheTitleNamesTheFolderAsItIsAtTheMomentOfDisplay) {
