@@ -185,7 +185,11 @@ QImage RasterPicture::regionAt(QSize size, QRect region) const {
         return out;
     out.fill(Qt::transparent);
     QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Whole device pixels to a picture's pixel (a screen of ratio 2) are copied, sharp; other
+    // ratios are smoothed.
+    const bool byWholePixels =
+        size.width() % natural.width() == 0 && size.height() % natural.height() == 0;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !byWholePixels);
     p.drawImage(QRectF((source.x() - under.x()) / sx, (source.y() - under.y()) / sy,
                        source.width() / sx, source.height() / sy),
                 part);

@@ -172,3 +172,4 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
 }
 
 } // namespace
+

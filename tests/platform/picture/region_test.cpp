@@ -137,6 +137,29 @@ TEST_F(RegionTest, AtTwiceTheDevicePixelsThePartIsTheEnlargedPart) {
     EXPECT_LT(qBlue(got.pixel(70, 70)), 100) << "bottom right yellow";
 }
 
+TEST_F(RegionTest, AtTwoDevicePixelsAPixelEachPixelIsTwoByTwoSharp) {
+    // Black and white pixels alternating like a chessboard.
+    QImage board(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < board.height(); ++y)
+        for (int x = 0; x < board.width(); ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureRef picture =
+        loadPictureFromHost(write(QStringLiteral("s.bmp"), qtWritten(board, "bmp")));
+    ASSERT_TRUE(picture);
+    const QRect part(201, 99, 60, 40); // odd device pixels: from the middle of a picture pixel
+    const QImage got = picture->regionAt(QSize(600, 400), part);
+    ASSERT_EQ(got.size(), part.size());
+    int blurred = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QPoint device = part.topLeft() + QPoint(x, y);
+            const QRgb want =
+                (device.x() / 2 + device.y() / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            blurred += (got.pixel(x, y) | 0xff000000) == want ? 0 : 1;
+        }
+    EXPECT_EQ(blurred, 0);
+}
+
 TEST(MetafileRegion, AFrameBeyondTheRenderLimitShowsAnyPartOfIt) {
     // 20000 x 20000 pixels at 96 dpi, 5.3 m a side: red, with a blue top-left quarter.
     metafile_test::EmfBuilder emf;
