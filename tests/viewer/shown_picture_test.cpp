@@ -3,6 +3,8 @@
 // picture shown before under a new title.
 #include "viewer_fixture.h"
 
+#include "platform/metafile/record_builder.h"
+
 #include <QFile>
 
 namespace {
@@ -53,6 +55,26 @@ TEST_P(BigPicture, APictureBiggerThanTheWindowShowsItsCentreAtNaturalSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BigPicture, ::testing::Values("jpeg", "bmp"));
+
+TEST_F(ShownPicture, AMetafileFrameOfSeveralMetresShowsItsCentreDrawn) {
+    // 20000 x 20000 pixels at 96 dpi, 5.3 m a side, far beyond what can be drawn whole: red
+    // with a blue square of 100 in its middle.
+    metafile_test::EmfBuilder emf;
+    emf.createBrush(1, 0, qRgb(255, 0, 0)).selectObject(1).rectangle(0, 0, 20000, 20000);
+    emf.createBrush(2, 0, qRgb(0, 0, 255)).selectObject(2).rectangle(9950, 9950, 10050, 10050);
+    drive.write(QStringLiteral("Telo/t.emf"), emf.build(QRect(0, 0, 20000, 20000)));
+    fill(QStringLiteral("Telo"));
+    ASSERT_NE(foto->Foto1(1).picture(), nullptr);
+    open(1);
+    EXPECT_NEAR(ZOOM().Image1.width(), 20000 * 15, 30);
+    const QImage seen = shown();
+    const QRect client = ZOOM().widget()->rect();
+    const QRect blue = boxOf(seen, Qt::blue);
+    EXPECT_NEAR(blue.width(), 100, 3);
+    EXPECT_NEAR(blue.center().x(), client.center().x(), 2);
+    EXPECT_NEAR(blue.center().y(), client.center().y(), 2);
+    EXPECT_TRUE(near(seen.pixel(3, 3), Qt::red)) << "drawn to the window's edges";
+}
 
 TEST_F(ShownPicture, ASmallPictureSitsInTheMiddleOfTheClientArea) {
     showFolder(QStringLiteral("Piccole"), 2, QSize(60, 40));
@@ -172,4 +194,3 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
 }
 
 } // namespace
-
