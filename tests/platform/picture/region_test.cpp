@@ -127,9 +127,10 @@ TEST_F(RegionTest, AtTwiceTheDevicePixelsThePartIsTheEnlargedPart) {
     EXPECT_LE(
         maxChannelDifference(got.convertToFormat(QImage::Format_RGB32),
                              natural.copy(100, 60, 40, 40)
-                                 .scaled(80, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .scaled(80, 80, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                                  .convertToFormat(QImage::Format_RGB32)),
-        40);
+        12)
+        << "each pixel of the natural size two by two";
     // The borders fall at 40 across and down: a quadrant in each corner.
     EXPECT_GT(qRed(got.pixel(10, 10)), 150) << "top left red";
     EXPECT_GT(qGreen(got.pixel(70, 10)), 150) << "top right green";
