@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -87,6 +88,20 @@ protected:
             form_->raiseUnload();
         e->accept();
     }
+    // Presses and releases over the client area where no control lies (the windowless layer
+    // passes on those over none of its controls).
+    void mousePressEvent(QMouseEvent* e) override {
+        if (form_ && form_->loaded_) {
+            const MouseArgs a = mouseArgs(*e, false);
+            dispatch([&] { form_->Form_MouseDown(a); });
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (form_ && form_->loaded_) {
+            const MouseArgs a = mouseArgs(*e, false);
+            dispatch([&] { form_->Form_MouseUp(a); });
+        }
+    }
 };
 
 // Sees the keys of every widget of the form's window before the widget does (key preview).
@@ -149,9 +164,10 @@ void Form::show() {
         if (!loaded_) // Load unloaded the form again
             return;
     }
-    if (!window_->isVisible())
+    if (!window_->isVisible()) {
         window_->show(); // raises the first Resize
-    else {
+        applyPending();
+    } else {
         window_->raise();
         window_->activateWindow();
     }
@@ -194,7 +210,20 @@ bool Form::handleKey(QKeyEvent& e, bool press) {
 namespace {
 
 QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->geometry().size();
+    const QSize extra = w->frameGeometry().size() - w->geometry().size();
+    if (!extra.isEmpty() || w->isVisible())
+        return extra;
+    // A window not yet shown has no frame yet: the window manager adds it on showing. The frame
+    // of a window already on screen is the best estimate, so that an outer size set before the
+    // first show comes out as asked.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == w || !other->isVisible() || !other->isWindow())
+            continue;
+        const QSize e = other->frameGeometry().size() - other->geometry().size();
+        if (!e.isEmpty())
+            return e;
+    }
+    return extra;
 }
 
 void refuseWhenNotNormal(const QWidget* w) {
@@ -205,39 +234,72 @@ void refuseWhenNotNormal(const QWidget* w) {
 } // namespace
 
 float Form::left() const {
-    return pixelsToTwips(window_->frameGeometry().x());
+    return pixelsToTwips(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x());
 }
 
 float Form::top() const {
-    return pixelsToTwips(window_->frameGeometry().y());
+    return pixelsToTwips(pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y());
 }
 
 float Form::width() const {
-    return pixelsToTwips(window_->frameGeometry().width());
+    return pixelsToTwips(pendingSize_ ? pendingSize_->width() : window_->frameGeometry().width());
 }
 
 float Form::height() const {
-    return pixelsToTwips(window_->frameGeometry().height());
+    return pixelsToTwips(pendingSize_ ? pendingSize_->height() : window_->frameGeometry().height());
+}
+
+void Form::applyPending() {
+    const std::optional<QSize> size = std::exchange(pendingSize_, std::nullopt);
+    const std::optional<QPoint> place = std::exchange(pendingPlace_, std::nullopt);
+    if (size) {
+        const QSize extra = frameExtra(window_);
+        resizeOuter(std::max(1, size->width() - extra.width()),
+                    std::max(1, size->height() - extra.height()));
+    }
+    if (place)
+        window_->move(*place);
+}
+
+void Form::moveOuter(QPoint place) {
+    window_->move(place);
+    if (!window_->isVisible())
+        pendingPlace_ = place;
 }
 
 void Form::setLeft(float v) {
     refuseWhenNotNormal(window_);
-    window_->move(twipsToPixels(v), window_->frameGeometry().y());
+    moveOuter(QPoint(twipsToPixels(v),
+                     pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y()));
 }
 
 void Form::setTop(float v) {
     refuseWhenNotNormal(window_);
-    window_->move(window_->frameGeometry().x(), twipsToPixels(v));
+    moveOuter(QPoint(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x(),
+                     twipsToPixels(v)));
+}
+
+void Form::resizeOuter(int width, int height) {
+    if (fixedSize_)
+        window_->setFixedSize(width, height);
+    else
+        window_->resize(width, height);
 }
 
 void Form::setWidth(float v) {
     refuseWhenNotNormal(window_);
-    window_->resize(std::max(1, twipsToPixels(v) - frameExtra(window_).width()), window_->height());
+    const QSize extra = frameExtra(window_);
+    resizeOuter(std::max(1, twipsToPixels(v) - extra.width()), window_->height());
+    if (!window_->isVisible())
+        pendingSize_ = window_->size() + extra;
 }
 
 void Form::setHeight(float v) {
     refuseWhenNotNormal(window_);
-    window_->resize(window_->width(), std::max(1, twipsToPixels(v) - frameExtra(window_).height()));
+    const QSize extra = frameExtra(window_);
+    resizeOuter(window_->width(), std::max(1, twipsToPixels(v) - extra.height()));
+    if (!window_->isVisible())
+        pendingSize_ = window_->size() + extra;
 }
 
 float Form::scaleWidth() const {
@@ -249,10 +311,19 @@ float Form::scaleHeight() const {
 }
 
 void Form::setClientSize(float w, float h) {
-    window_->resize(twipsToPixels(w), twipsToPixels(h));
+    pendingSize_.reset();
+    resizeOuter(twipsToPixels(w), twipsToPixels(h));
+}
+
+void Form::setFixedDialogFrame() {
+    fixedSize_ = true;
+    window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window_->setFixedSize(window_->size());
 }
 
 void Form::centreOnScreen() {
+    pendingPlace_.reset();
     const QScreen* screen =
         window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -273,6 +344,10 @@ void Form::setCaption(const QString& text) {
 
 void Form::setIcon(const QIcon& icon) {
     window_->setWindowIcon(icon);
+}
+
+QIcon Form::icon() const {
+    return window_->windowIcon();
 }
 
 void Form::popupMenu(Menu& menu) {
