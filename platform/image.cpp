@@ -55,7 +55,9 @@ NaturalPart Image::naturalPart(const PictureRef& picture, const QRect& area, qre
     // the container's client area, in device pixels of the picture drawn at natural size.
     const QSize natural = picture->naturalPixels();
     const QRect target(area.topLeft(), natural);
-    const QRect visible = layer() ? target & layer()->rect() : QRect();
+    // The client area's own size: the layer follows it only when the window is shown, and
+    // what is decoded ahead of the first showing must fit the window as it will be.
+    const QRect visible = target & host().clientWidget()->rect();
     NaturalPart part;
     part.picture = picture;
     part.size = QSize(qRound(natural.width() * dpr), qRound(natural.height() * dpr));
@@ -104,6 +106,9 @@ void Image::decodeAhead(const std::vector<Placement>& placements) {
         views_ = std::make_unique<NaturalViews>([this] { repaint(); });
     const qreal dpr = layer()->devicePixelRatioF();
     std::vector<NaturalPart> parts;
+    // The control's own picture first: it is about to be drawn where it now lies.
+    if (picture_)
+        parts.push_back(naturalPart(picture_, innerRect(pixelRect()), dpr));
     for (const Placement& at : placements) {
         if (!at.picture)
             continue;

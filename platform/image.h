@@ -47,6 +47,8 @@ public:
     /// Whether the last drawing had the picture's own natural-size part ready (drawn, or nothing
     /// for a picture that no longer decodes), rather than the stand-in.
     bool naturalPartReady() const { return naturalReady_; }
+    /// How many decoded parts the control holds: the one shown and those decoded ahead.
+    int naturalPartsHeld() const { return views_ ? views_->held() : 0; }
 
 private:
     void paint(QPainter& painter, const QRect& rect) const override;

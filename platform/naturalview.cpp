@@ -28,6 +28,9 @@ QThreadPool& viewPool() {
     return pool;
 }
 
+// The part to show now goes before every part ahead.
+constexpr int ShownPriority = 1000;
+
 } // namespace
 
 struct NaturalViews::Entry {
@@ -132,7 +135,7 @@ void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
 NaturalViews::State NaturalViews::show(const NaturalPart& part) {
     Entry* e = find(part);
     if (!e)
-        e = &start(part, 1);
+        e = &start(part, ShownPriority);
     if (e->id != shown_) {
         // The part shown before goes unless it is decoded ahead for a step back; pictures
         // released meanwhile go too.
@@ -147,12 +150,14 @@ NaturalViews::State NaturalViews::show(const NaturalPart& part) {
 
 void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     QList<std::uint64_t> wanted;
+    int priority = static_cast<int>(parts.size());
     for (const NaturalPart& part : parts) {
+        --priority; // the most wanted start first
         if (!part.picture || part.region.isEmpty())
             continue;
         Entry* e = find(part);
         if (!e)
-            e = &start(part, 0);
+            e = &start(part, priority);
         wanted << e->id;
     }
     aheadIds_ = wanted;

@@ -159,17 +159,18 @@ QImage RasterPicture::keptImage() const {
 QImage RasterPicture::regionAt(QSize size, QRect region) const {
     const QRect whole(QPoint(0, 0), size);
     region &= whole;
-    if (region.isEmpty() || region == whole || !decodesRegions(source_))
-        return Picture::regionAt(size, region);
+    if (region.isEmpty())
+        return {};
     const QSize natural = source_.natural;
     if (size == natural) {
-        const QByteArray key = cacheKey(size) + '[' + QByteArray::number(region.x()) + ',' +
-                               QByteArray::number(region.y()) + ' ' +
-                               QByteArray::number(region.width()) + 'x' +
-                               QByteArray::number(region.height()) + ']';
-        return DecodeCache::instance().get(key,
-                                           [&] { return decodeRasterRegion(source_, region); });
+        // A part is not kept in the cache: it belongs to one window's place, and the viewer
+        // keeps the parts it shows and decodes ahead itself. The whole picture is.
+        if (region != whole && decodesRegions(source_))
+            return decodeRasterRegion(source_, region);
+        return Picture::regionAt(size, region);
     }
+    if (size.width() <= natural.width() && size.height() <= natural.height())
+        return Picture::regionAt(size, region); // a scaled decode is small already
     // The part of the natural size under the region, enlarged (or shrunk) to the region.
     const double sx = double(natural.width()) / size.width();
     const double sy = double(natural.height()) / size.height();

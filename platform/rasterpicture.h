@@ -61,8 +61,8 @@ public:
     /// into the cache.
     void prepare(QSize devicePixels) const override;
     /// A region at the natural size is decoded alone where the format allows (regiondecode.h),
-    /// through the cache; at a bigger size (a screen of more device pixels than logical ones)
-    /// the region of the natural size under it is enlarged.
+    /// and not kept in the cache; at a bigger size (a screen of more device pixels than logical
+    /// ones) the region of the natural size under it is enlarged.
     QImage regionAt(QSize devicePixels, QRect region) const override;
     QImage keptImage() const override;
 

@@ -115,3 +115,60 @@ TEST_F(ShownPicture, UntilItsPixelsAreReadyAPictureShowsItsThumbnailEnlargedNeve
 }
 
 } // namespace
+
+namespace {
+
+using namespace viewer_tests;
+using vistolo::ZOOM;
+
+class DecodedAhead : public ViewerFixture {
+protected:
+    // Eight JPEGs too big for their thumbnails, each of its own colour.
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        for (int k = 1; k <= 8; ++k)
+            drive.write(QStringLiteral("Otto/p%1.jpg").arg(k),
+                        fileOf(marked(QSize(1200, 900), colour(k), colour(k), 0), "jpeg"));
+        fill(QStringLiteral("Otto"));
+    }
+    // Lets every decode under way finish and hand its result over.
+    static void settle() {
+        platform::waitForNaturalViews();
+        QCoreApplication::processEvents();
+    }
+    // Draws the viewer at once, as the next paint would, without letting any event run.
+    static bool readyAtOnce() {
+        ZOOM().widget()->grab();
+        return ZOOM().Image1.naturalPartReady();
+    }
+};
+
+TEST_F(DecodedAhead, TheNextPictureInEitherDirectionIsReadyAtTheClick) {
+    open(3);
+    (void)shown();
+    settle();
+    clickViewer(Qt::LeftButton);
+    EXPECT_TRUE(readyAtOnce()) << "the next one forward";
+    settle();
+    clickViewer(Qt::RightButton);
+    EXPECT_TRUE(readyAtOnce()) << "the one behind, after a change of direction";
+    settle();
+    clickViewer(Qt::RightButton);
+    EXPECT_TRUE(readyAtOnce()) << "the next one back";
+    EXPECT_EQ(vistolo::FotoCorrente, 2);
+}
+
+TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) {
+    open(1);
+    for (int s = 0; s < 7; ++s) {
+        (void)shown();
+        settle();
+        EXPECT_LE(ZOOM().Image1.naturalPartsHeld(), 4) << "after step " << s;
+        clickViewer(s < 5 ? Qt::LeftButton : Qt::RightButton);
+    }
+    EXPECT_GE(ZOOM().Image1.naturalPartsHeld(), 1);
+    QTest::keyClick(ZOOM().widget(), Qt::Key_Escape);
+    EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 0) << "a closed viewer holds nothing";
+}
+
+} // namespace
