@@ -10,6 +10,8 @@
 #include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
 #include "tree/tree_modulo.h"
+#include "viewer/interval_dialog.h"
+#include "viewer/slideshow.h"
 #include "viewer/thumbnail_click.h"
 #include "viewer/zoom.h"
 
@@ -61,6 +63,9 @@ void connectFoto(vistolo::Foto& f) {
     f.Foto1.onMouseUp = [](std::int32_t index, const platform::MouseArgs& a) {
         vistolo::Foto1_MouseUp(index, a);
     };
+    f.Ripetizione.onClick = [] { vistolo::Ripetizione_Click(); };
+    f.Tempodiripetizione.onClick = [] { vistolo::Tempodiripetizione_Click(); };
+    f.onUnload = [] { vistolo::Slideshow_MainWindowClosed(); };
     // The viewer belongs to the main window: it goes with it.
     QObject::connect(f.widget(), &QObject::destroyed, [] { vistolo::releaseZoom(); });
 }

@@ -104,6 +104,12 @@ void Zoom::decodeNeighboursAhead() {
     Image1.decodeAhead(ahead);
 }
 
+void Zoom::decodeAheadOf(std::int32_t index) {
+    const Foto& f = FOTO();
+    if (index >= 1 && f.Foto1.exists(index))
+        Image1.decodeAhead({centred(f.Foto1(index).picture())});
+}
+
 void Zoom::stepOnClick(const platform::MouseArgs& args) {
     using platform::mouse::Left;
     using platform::mouse::Right;

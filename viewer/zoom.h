@@ -22,6 +22,10 @@ public:
     /// index that names no thumbnail keeps the picture and title shown before.
     void Visualizza();
 
+    /// Starts decoding picture index of the main window at its natural size, as Visualizza would
+    /// place it, ahead of its display (the slideshow's next picture).
+    void decodeAheadOf(std::int32_t index);
+
 protected:
     void Form_Load() override;
     void Form_Unload() override;
