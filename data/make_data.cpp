@@ -22,8 +22,7 @@ constexpr QRgb Grey = 0xFF808080;
 constexpr QRgb Silver = 0xFFC0C0C0;
 constexpr QRgb Yellow = 0xFFFFFF00;
 
-void box(QImage& img, int x0, int y0, int x1, int y1, QRgb outline, bool dither)
-{
+void box(QImage& img, int x0, int y0, int x1, int y1, QRgb outline, bool dither) {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const bool edge = x == x0 || x == x1 || y == y0 || y == y1;
@@ -31,11 +30,10 @@ void box(QImage& img, int x0, int y0, int x1, int y1, QRgb outline, bool dither)
         }
 }
 
-QImage folderImage(bool open)
-{
+QImage folderImage(bool open) {
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(White);
-    box(img, 1, 2, 6, 4, Grey, true);  // the tab
+    box(img, 1, 2, 6, 4, Grey, true); // the tab
     box(img, 1, 4, 14, 13, Grey, true);
     if (open) {
         // The front flap lies open, slanting down to the right over the body.
@@ -49,14 +47,13 @@ QImage folderImage(bool open)
         }
     }
     for (int x = 2; x <= 15; ++x)
-        img.setPixel(x, 14, Black);  // the shadow along the bottom
+        img.setPixel(x, 14, Black); // the shadow along the bottom
     for (int y = 5; y <= 14; ++y)
         img.setPixel(15, y, Black);
     return img;
 }
 
-QImage canvas(int size = 32)
-{
+QImage canvas(int size = 32) {
     QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     return img;
@@ -74,8 +71,8 @@ struct Shape {
 const QList<Shape>& cameraShapes() {
     static const QList<Shape> shapes = {
         {Shape::RoundedRect, {2.5, 9.5, 27, 18}, QColor(0x50, 0x50, 0x58), true},
-        {Shape::Rect, {10.5, 5.5, 10, 5}, QColor(0x70, 0x70, 0x78), true}, // the viewfinder hump
-        {Shape::Rect, {4.5, 7.5, 4, 2}, QColor(0xC0, 0x30, 0x30), true},   // the shutter button
+        {Shape::Rect, {10.5, 5.5, 10, 5}, QColor(0x70, 0x70, 0x78), true},   // the viewfinder hump
+        {Shape::Rect, {4.5, 7.5, 4, 2}, QColor(0xC0, 0x30, 0x30), true},     // the shutter button
         {Shape::Ellipse, {9, 11.5, 14, 14}, QColor(0xE0, 0xE0, 0xE8), true}, // the lens ring
         {Shape::Ellipse, {11.5, 14, 9, 9}, QColor(0x20, 0x40, 0x90), true},  // the lens
         {Shape::Ellipse, {13.2, 15.7, 2.6, 2.6}, Qt::white, false},          // its highlight
@@ -123,26 +120,23 @@ QByteArray cameraSvg() {
         switch (s.kind) {
         case Shape::RoundedRect:
         case Shape::Rect: {
-            const QByteArray corner = s.kind == Shape::RoundedRect
-                                          ? " rx=\"" + n(CornerRadius) + "\""
-                                          : QByteArray();
-            svg += "  <rect x=\"" + n(b.x()) + "\" y=\"" + n(b.y()) + "\" width=\"" +
-                   n(b.width()) + "\" height=\"" + n(b.height()) + "\"" + corner + " " + paint +
-                   "/>\n";
+            const QByteArray corner =
+                s.kind == Shape::RoundedRect ? " rx=\"" + n(CornerRadius) + "\"" : QByteArray();
+            svg += "  <rect x=\"" + n(b.x()) + "\" y=\"" + n(b.y()) + "\" width=\"" + n(b.width()) +
+                   "\" height=\"" + n(b.height()) + "\"" + corner + " " + paint + "/>\n";
             break;
         }
         case Shape::Ellipse:
             svg += "  <ellipse cx=\"" + n(b.center().x()) + "\" cy=\"" + n(b.center().y()) +
-                   "\" rx=\"" + n(b.width() / 2) + "\" ry=\"" + n(b.height() / 2) + "\" " +
-                   paint + "/>\n";
+                   "\" rx=\"" + n(b.width() / 2) + "\" ry=\"" + n(b.height() / 2) + "\" " + paint +
+                   "/>\n";
             break;
         }
     }
     return svg + "</svg>\n";
 }
 
-QImage computer()
-{
+QImage computer() {
     QImage img = canvas();
     QPainter p(&img);
     p.setPen(Qt::black);
@@ -158,8 +152,7 @@ QImage computer()
     return img;
 }
 
-QImage folderIcon()
-{
+QImage folderIcon() {
     QImage img = canvas();
     QPainter p(&img);
     p.setPen(QColor(0x80, 0x60, 0x00));
@@ -169,8 +162,7 @@ QImage folderIcon()
     return img;
 }
 
-QImage driveIcon()
-{
+QImage driveIcon() {
     QImage img = canvas();
     QPainter p(&img);
     p.setPen(Qt::black);
@@ -183,27 +175,25 @@ QImage driveIcon()
     return img;
 }
 
-QImage desktop()
-{
+QImage desktop() {
     QImage img = canvas();
     QPainter p(&img);
     p.setPen(Qt::black);
     p.setBrush(QColor(0x00, 0x80, 0x80));
     p.drawRect(2, 4, 27, 20);
     p.setBrush(QColor(0xC0, 0xC0, 0xC0));
-    p.drawRect(2, 24, 27, 4);       // the task bar
+    p.drawRect(2, 24, 27, 4); // the task bar
     p.setBrush(QColor(0x00, 0x80, 0x00));
-    p.drawRect(3, 25, 5, 2);        // its start button
+    p.drawRect(3, 25, 5, 2); // its start button
     p.setBrush(Qt::white);
-    p.drawRect(6, 8, 4, 4);         // icons on the desktop
+    p.drawRect(6, 8, 4, 4); // icons on the desktop
     p.drawRect(6, 15, 4, 4);
     p.setBrush(QColor(0xFF, 0xFF, 0x00));
     p.drawRect(14, 8, 4, 4);
     return img;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
+bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
@@ -222,8 +212,7 @@ bool writeThemeIcons(const QString& themeFolder) {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER ICON-THEME-FOLDER\n", argv[0]);
