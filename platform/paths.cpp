@@ -198,14 +198,14 @@ int utf8Sequence(const QByteArray& data, int i, char32_t& cp) {
 
 } // namespace
 
-DriveTable DriveTable::fromSpec(const QString& spec) {
+DriveTable DriveTable::fromTable(const QString& table) {
     DriveTable t;
-    if (spec.trimmed().isEmpty()) {
+    if (table.trimmed().isEmpty()) {
         t.drives_ = drivesFromMounts();
         return t;
     }
     QSet<QChar> letters;
-    for (const QString& entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& entry : table.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (eq != 1)
             continue;
@@ -238,7 +238,7 @@ const DriveTable& DriveTable::instance() {
     QMutexLocker lock(&mutex);
     DriveTable*& table = tables[spec];
     if (!table) {
-        table = new DriveTable(fromSpec(QString::fromUtf8(spec)));
+        table = new DriveTable(fromTable(QString::fromUtf8(spec)));
         // The stand-in Windows directory must be reachable, and its path must fit the
         // 200-character buffer that the program reads it into: when no drive holds it, or the
         // path would be long, a hidden drive stands for the data folder: the directory is then

@@ -24,7 +24,7 @@ class DriveTable {
 public:
     static const DriveTable& instance();
     /// Builds a table from a VISTOLO_DRIVES text (for tests) or, when empty, from the mounts.
-    static DriveTable fromSpec(const QString& spec);
+    static DriveTable fromTable(const QString& table);
 
     /// The listed drives in their fixed order.
     QList<Drive> drives() const;

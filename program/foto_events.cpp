@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
+#include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
 #include "tree/tree_modulo.h"
 
@@ -26,7 +27,7 @@ void FOTO_Load() {
     f.Intervallo = 1000;
     vistolo::Interrompi = platform::False;
     // The row step of the sheet: a thumbnail, the gap under it and its caption.
-    f.AltezzaRiga = platform::toInt16(f.Foto1(0).height() + f.Label1(0).height() + 10);
+    f.AltezzaRiga = vistolo::sheet_geometry::rowStep(f.Foto1(0).height(), f.Label1(0).height());
     // The Windows directory, and explorer.exe in it.
     vistolo::CartellaWindows = QString(200, QChar(0));
     const std::uint32_t n = platform::GetWindowsDirectoryA(vistolo::CartellaWindows, 200);

@@ -8,19 +8,31 @@ E2E_SCREEN_H=${E2E_SCREEN_H:-1024}
 # With E2E_FBDIR set to a folder, the server keeps its screen in an XWD file there, which
 # screen_pixels reads: the checks need no image tool.
 start_xvfb() {
-    local n
-    for n in $(seq 90 130); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp \
-            ${E2E_FBDIR:+-fbdir "$E2E_FBDIR"} >/dev/null 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 1 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
+    # The server picks a free display itself and writes its number: tests running side by side
+    # never share a server (choosing by lock files raced between them).
+    local numfile n
+    numfile=$(mktemp)
+    # Key repeat waits a minute: a key held by a test is one press and one release, whatever the
+    # load on the machine (Qt tells a repeated release from a real one by timing).
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp -ardelay 60000 \
+        ${E2E_FBDIR:+-fbdir "$E2E_FBDIR"} 3>"$numfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        n=$(tr -dc '0-9' <"$numfile")
+        if [ -n "$n" ]; then
+            rm -f "$numfile"
+            export DISPLAY=":$n"
+            for _ in $(seq 1 50); do
+                xdpyinfo >/dev/null 2>&1 && return 0
+                sleep 0.1
+            done
+            break
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$numfile"
+    kill "$XVFB_PID" 2>/dev/null
     echo "could not start Xvfb" >&2
     return 1
 }

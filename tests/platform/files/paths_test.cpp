@@ -37,7 +37,7 @@ class DriveSpec : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(DriveSpec, ParsesLettersRootsAndVolumesInOrder) {
     const SpecCase& c = GetParam();
-    const QList<Drive> drives = DriveTable::fromSpec(text(c.spec)).drives();
+    const QList<Drive> drives = DriveTable::fromTable(text(c.spec)).drives();
     ASSERT_EQ(drives.size(), qsizetype(c.drives.size())) << c.spec;
     for (size_t i = 0; i < c.drives.size(); ++i) {
         EXPECT_EQ(drives[i].letter, QLatin1Char(c.drives[i].letter)) << c.spec << " #" << i;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "B"}}}));
 
 TEST(DriveTableTest, DefaultTableHasTheRootAsCAndNoPseudoFileSystems) {
-    const DriveTable table = DriveTable::fromSpec(QString());
+    const DriveTable table = DriveTable::fromTable(QString());
     const QList<Drive> drives = table.drives();
     ASSERT_FALSE(drives.isEmpty());
     EXPECT_EQ(drives[0].letter, QLatin1Char('C'));
@@ -85,7 +85,7 @@ TEST(DriveTableTest, DefaultTableHasTheRootAsCAndNoPseudoFileSystems) {
 
 const DriveTable& fixtureTable() {
     static const DriveTable table =
-        DriveTable::fromSpec(QStringLiteral("C=/srv/c;D=/media/usb|USB;E=/srv/c/nested"));
+        DriveTable::fromTable(QStringLiteral("C=/srv/c;D=/media/usb|USB;E=/srv/c/nested"));
     return table;
 }
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FromHostCase{"/media/usb/../../etc", nullptr}));
 
 TEST(PathTest, NotReadyDriveStillTranslates) {
-    const DriveTable t = DriveTable::fromSpec(QStringLiteral("E=/no/such/folder"));
+    const DriveTable t = DriveTable::fromTable(QStringLiteral("E=/no/such/folder"));
     EXPECT_EQ(t.toHost(QStringLiteral(R"(E:\x)")), QByteArray("/no/such/folder/x"));
 }
 
