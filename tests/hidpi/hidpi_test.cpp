@@ -3,12 +3,14 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/decodecache.h"
+#include "platform/shellicons.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,28 @@ TEST_F(HiDpi, AThumbnailIsDecodedAtItsPhysicalSize) {
     const QPixmap shown = foto->widget()->grab();
     EXPECT_EQ(shown.devicePixelRatio(), 2.0);
     EXPECT_EQ(platform::DecodeCache::instance().bytesHeld(), 0);
+}
+
+TEST_F(HiDpi, TheTreesIconsHaveTwiceThePixels) {
+    // The drive's node shows the shell's icon of the drive, drawn over the white of PicSmall.
+    const platform::Node drive = foto->TreeView1.node(3);
+    ASSERT_EQ(drive.text().left(2), QStringLiteral("C:"));
+    const QImage shown = foto->ImageList1.image(drive.image());
+    EXPECT_EQ(shown.size(), QSize(32, 32));
+    EXPECT_EQ(shown.devicePixelRatio(), 2.0);
+    EXPECT_EQ(foto->ImageList1.pixmap(drive.image()).deviceIndependentSize(), QSizeF(16, 16));
+
+    platform::SHFILEINFOA info{};
+    platform::SHGetFileInfoA(QStringLiteral("C:\\"), 0, &info, sizeof info,
+                             platform::SHGFI_SYSICONINDEX | platform::SHGFI_SMALLICON);
+    const QImage icon = platform::ShellImageList::instance().image(info.iIcon);
+    ASSERT_EQ(icon.size(), QSize(32, 32)) << "the shell's icon is made with twice the pixels";
+    QImage expected(32, 32, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    QPainter(&expected).drawImage(QRect(0, 0, 32, 32), icon);
+    expected.setDevicePixelRatio(2.0);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+        << "the shell's icon pixel for pixel, not a 16-pixel copy enlarged";
 }
 
 } // namespace
