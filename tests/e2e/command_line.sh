@@ -56,7 +56,7 @@ wait_sheet() {
 end() {
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     xdotool key Escape
-    code=$(wait_exit "$pid")
+    code=$(wait_exit "$pid") || fail "the program did not end on Esc"
     [ "$code" = 0 ] || fail "exit code $code"
 }
 said() { grep '^vistolo:' "$fixture/err"; }

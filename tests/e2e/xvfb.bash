@@ -81,7 +81,8 @@ window_geometry() {
     win_h=$(awk '/Height:/ {print $2}' <<<"$info")
 }
 
-# Waits up to five seconds for the program to end; prints its exit code, or fails when it runs on.
+# Waits up to five seconds for the program to end and prints its exit code; when it runs on, it
+# is killed and the call fails.
 wait_exit() {
     local pid=$1
     for _ in $(seq 1 50); do
@@ -90,7 +91,8 @@ wait_exit() {
     done
     if kill -0 "$pid" 2>/dev/null; then
         kill "$pid"
-        fail "the program did not end"
+        echo "the program did not end" >&2
+        return 1
     fi
     wait "$pid"
     echo $?

@@ -62,6 +62,6 @@ grep -q 'Icon (64 x 64)' <<<"$sizes" && grep -q 'Icon (48 x 48)' <<<"$sizes" ||
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool key Escape
-code=$(wait_exit "$pid")
+code=$(wait_exit "$pid") || fail "the program did not end on Esc"
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: installed, validated, and run from $prefix ($teal teal pixels in the tree)"
