@@ -73,23 +73,27 @@ TEST(Answers, HelpAndVersionEndWithZeroAWrongLineWithTwo) {
 
 class OpenAt : public tree_tests::TreeFixture {
 protected:
-    void SetUp() override {
-        TreeFixture::SetUp();
-        program::showViewer = [this] { viewerShownAt.push_back(vistolo::FotoCorrente); };
-    }
-    void TearDown() override {
-        program::showViewer = nullptr;
-        TreeFixture::TearDown();
-    }
-
-    /// Opens the started window at a path below the fixture; returns what went to standard error.
+    /// Opens the started window at a path below the fixture (or an absolute one); returns what
+    /// went to standard error. Each request for the viewer is recorded and passed on to the
+    /// viewer the wiring set, if any.
     std::string openAt(const QString& relative) {
+        return openAtHostPath((relative.startsWith(QLatin1Char('/'))
+                                   ? relative
+                                   : fixture.path() + QLatin1Char('/') + relative)
+                                  .toUtf8());
+    }
+    std::string openAtHostPath(const QByteArray& path) {
+        const std::function<void()> wired = program::showViewer;
+        program::showViewer = [this, wired] {
+            viewerShownAt.push_back(vistolo::FotoCorrente);
+            if (wired)
+                wired();
+        };
         testing::internal::CaptureStderr();
-        program::openFromCommandLine((relative.startsWith(QLatin1Char('/'))
-                                          ? relative
-                                          : fixture.path() + QLatin1Char('/') + relative)
-                                         .toUtf8());
-        return testing::internal::GetCapturedStderr();
+        program::openFromCommandLine(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        program::showViewer = wired;
+        return said;
     }
 
     QString selectedKey() const { return tree().selectedItem().key(); }
@@ -159,9 +163,7 @@ TEST_F(OpenAt, ARelativePathIsTakenFromTheCurrentFolder) {
     char previous[4096];
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir((fixture.path() + QStringLiteral("/c/Altro")).toUtf8().constData()), 0);
-    testing::internal::CaptureStderr();
-    program::openFromCommandLine("../Album/./p2.bmp");
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = openAtHostPath("../Album/./p2.bmp");
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_EQ(said, "");
     EXPECT_EQ(selectedKey(), QStringLiteral("C:\\Album"));
