@@ -81,7 +81,9 @@ Foto::Foto()
 
     setCaption(mainTitle());
     setKeyPreview(True);
-    setIcon(QIcon(dataFile("camera.ico")));
+    // The program's icon in the desktop's theme, sharp at every size; the camera of the data
+    // folder where the program is not installed.
+    setIcon(QIcon::fromTheme(QStringLiteral("vistolo"), QIcon(dataFile("camera.ico"))));
     widget()->setFont(designFont());
     setClientSize(11175, 8475);
 

@@ -33,8 +33,14 @@ class ImagePicture final : public Picture {
 public:
     explicit ImagePicture(QImage image)
         : image_(std::move(image)) {}
-    double widthHiMetric() const override { return pixelsToHiMetric(image_.width()); }
-    double heightHiMetric() const override { return pixelsToHiMetric(image_.height()); }
+    // Its size in logical pixels: an image made for a screen of device pixel ratio 2 has twice
+    // the pixels of the picture it holds.
+    double widthHiMetric() const override {
+        return pixelsToHiMetric(image_.deviceIndependentSize().width());
+    }
+    double heightHiMetric() const override {
+        return pixelsToHiMetric(image_.deviceIndependentSize().height());
+    }
     QImage imageAt(QSize size) const override {
         if (size == image_.size() || image_.isNull())
             return image_;

@@ -95,9 +95,8 @@ void PictureBox::sizeChanged() {
     // A persistent image, where there is one, follows the inner size; what was drawn stays where
     // it was. A box without one (the sheet, the viewport) allocates nothing however tall it grows.
     const QSize size = client_->size();
-    if (!persistent_.isNull() && persistent_.size() != size) {
-        QImage grown(size, QImage::Format_ARGB32_Premultiplied);
-        grown.fill(backColor_);
+    if (!persistent_.isNull() && persistent_.deviceIndependentSize() != QSizeF(size)) {
+        QImage grown = canvas(size);
         QPainter p(&grown);
         p.drawImage(0, 0, persistent_);
         p.end();
@@ -106,12 +105,23 @@ void PictureBox::sizeChanged() {
     widget()->update();
 }
 
+QImage PictureBox::canvas(QSize size) const {
+    // As many pixels as the screen shows for the box: what is drawn stays sharp at any device
+    // pixel ratio, while every place and size drawn into it is a logical pixel.
+    const qreal ratio = widget()->devicePixelRatioF();
+    QImage img(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    img.fill(backColor_);
+    return img;
+}
+
 QImage PictureBox::freshImage() const {
-    QImage fresh(client_->size(), QImage::Format_ARGB32_Premultiplied);
-    fresh.fill(backColor_);
+    QImage fresh = canvas(client_->size());
     if (picture_ && !fresh.isNull()) {
         QPainter p(&fresh);
-        p.drawImage(0, 0, picture_->imageAt(picture_->naturalPixels()));
+        const QSize natural = picture_->naturalPixels();
+        p.drawImage(QRect(QPoint(0, 0), natural),
+                    picture_->imageAt(natural * fresh.devicePixelRatio()));
     }
     return fresh;
 }
@@ -139,7 +149,7 @@ void PictureBox::setPicture(const PictureRef& picture) {
 DeviceContext PictureBox::hDC() {
     if (persistent_.isNull())
         persistent_ = freshImage();
-    else if (persistent_.size() != client_->size())
+    else if (persistent_.deviceIndependentSize() != QSizeF(client_->size()))
         sizeChanged();
     widget()->update();
     return &persistent_;

@@ -56,6 +56,7 @@ private:
     class Widget;
     void sizeChanged() override;
     void resetImage();
+    QImage canvas(QSize size) const;
     QImage freshImage() const;
     int borderPixels() const;
 

@@ -10,7 +10,8 @@ void yield();
 /// Ends the program at once with the exit code: no further event runs, no window is asked.
 [[noreturn]] void endProgram(int exitCode = 0);
 
-/// The screen's size in twips.
+/// The size in twips of the screen that holds the program's window (the focused one, else the
+/// first shown; the primary screen before any is).
 float screenWidth();
 float screenHeight();
 /// The place and size, in twips, of the screen that holds the form's window (the one under the

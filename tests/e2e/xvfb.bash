@@ -1,9 +1,12 @@
 # Helpers for the end-to-end tests: a private X server (Xvfb) for the program under test.
 # Sourced by the tests; each test calls start_xvfb first.
 
-E2E_SCREEN_W=1280
-E2E_SCREEN_H=1024
+# The screen's size; a test may set another before it sources this file.
+E2E_SCREEN_W=${E2E_SCREEN_W:-1280}
+E2E_SCREEN_H=${E2E_SCREEN_H:-1024}
 
+# With E2E_FBDIR set to a folder, the server keeps its screen in an XWD file there, which
+# screen_pixels reads: the checks need no image tool.
 start_xvfb() {
     # The server picks a free display itself and writes its number: tests running side by side
     # never share a server (choosing by lock files raced between them).
@@ -12,8 +15,7 @@ start_xvfb() {
     # Key repeat waits a minute: a key held by a test is one press and one release, whatever the
     # load on the machine (Qt tells a repeated release from a real one by timing).
     Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp -ardelay 60000 \
-        3>"$numfile" \
-        >/dev/null 2>&1 &
+        ${E2E_FBDIR:+-fbdir "$E2E_FBDIR"} 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         n=$(tr -dc '0-9' <"$numfile")
@@ -52,6 +54,48 @@ wait_window() {
         sleep 0.1
     done
     return 1
+}
+
+# The pixels of one colour (RRGGBB) on the screen inside the rectangle x0 <= x < x1,
+# y0 <= y < y1. The XWD header gives where the pixels begin and the length of a line; pixels are
+# 32 bits, blue first.
+screen_pixels() {
+    local rgb=$1 fb="$E2E_FBDIR/Xvfb_screen0"
+    local header=($(od -An -v -tu1 -N100 "$fb"))
+    be32() { echo $((header[$1] << 24 | header[$1 + 1] << 16 | header[$1 + 2] << 8 | header[$1 + 3])); }
+    local start=$(($(be32 0) + $(be32 76) * 12)) line=$(be32 48)
+    LC_ALL=C grep -aobP "\\x${rgb:4:2}\\x${rgb:2:2}\\x${rgb:0:2}" "$fb" | awk -F: -v s="$start" \
+        -v l="$line" -v x0="$2" -v x1="$3" -v y0="$4" -v y1="$5" '
+        { o = $1 - s; if (o < 0 || o % 4) next; y = int(o / l); x = (o % l) / 4
+          if (x >= x0 && x < x1 && y >= y0 && y < y1) n++ }
+        END { print n + 0 }'
+}
+
+# Sets win_x, win_y, win_w and win_h to the place and size of a window's client area.
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
+    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+}
+
+# Waits up to five seconds for the program to end and prints its exit code; when it runs on, it
+# is killed and the call fails.
+wait_exit() {
+    local pid=$1
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        echo "the program did not end" >&2
+        return 1
+    fi
+    wait "$pid"
+    echo $?
 }
 
 fail() {
