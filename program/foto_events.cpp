@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "program/layout.h"
+#include "program/open_viewer.h"
 #include "sheet/sheet.h"
 #include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
@@ -66,6 +67,8 @@ void connectFoto(vistolo::Foto& f) {
     f.Ripetizione.onClick = [] { vistolo::Ripetizione_Click(); };
     f.Tempodiripetizione.onClick = [] { vistolo::Tempodiripetizione_Click(); };
     f.onUnload = [] { vistolo::Slideshow_MainWindowClosed(); };
+    // A picture named on the command line opens the viewer as a left click on its thumbnail.
+    showViewer = [] { vistolo::ZOOM().show(); };
     // The viewer belongs to the main window: it goes with it.
     QObject::connect(f.widget(), &QObject::destroyed, [] { vistolo::releaseZoom(); });
 }

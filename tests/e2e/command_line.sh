@@ -72,10 +72,18 @@ if [ -n "$screenshot" ] && [ -n "$shots" ]; then
 fi
 end
 
-# A picture: its folder's sheet as for the folder.
+# A picture: its folder shown as for the folder (the viewer, 99 % of the screen, covers it), and
+# the viewer open on it.
 start "$album/foto1.bmp"
-wait_sheet 3000
+zid=$(wait_window "Immagine n") || fail "no viewer for a picture"
 [ -z "$(said)" ] || fail "a picture made it say: $(said)"
+title=$(xdotool getwindowname "$zid")
+[ "$title" = "Immagine n°   1   C:\\Documenti\\Foto\\2024\\Estate\\foto1.bmp" ] ||
+    fail "the viewer is titled '$title'"
+if [ -n "$screenshot" ] && [ -n "$shots" ]; then
+    sleep 0.5
+    "$screenshot" "$zid" "$shots/viewer.png" || fail "no screenshot of the viewer"
+fi
 end
 
 # A path that names nothing: the start as designed, no folder shown, and why.

@@ -2,6 +2,7 @@
 #include "program/open_viewer.h"
 #include "support/error_of.h"
 #include "tree/tree_fixture.h"
+#include "viewer/zoom.h"
 
 #include <unistd.h>
 
@@ -143,6 +144,11 @@ TEST_F(OpenAt, APictureShowsItsFolderAndAsksForTheViewerOnItsThumbnail) {
     EXPECT_EQ(thumbnails(), 4);
     ASSERT_EQ(viewerShownAt, std::vector<std::int32_t>{3});
     EXPECT_EQ(foto->Label1(3).caption(), QStringLiteral("p3.bmp")) << "the thumbnail it names";
+    // The viewer is open on it, titled as a click on its thumbnail titles it.
+    ASSERT_TRUE(vistolo::ZOOM().isLoaded());
+    EXPECT_EQ(vistolo::ZOOM().caption(),
+              QStringLiteral("Immagine n°   3   C:\\Album\\Estate\\p3.bmp"));
+    EXPECT_EQ(vistolo::ZOOM().Image1.picture(), foto->Foto1(3).picture());
 }
 
 TEST_F(OpenAt, AFileOfAnotherTypeShowsItsFolderOnly) {
