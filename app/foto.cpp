@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 #include "platform/picture.h"
 #include "platform/runtime.h"
+#include "sheet/scrolling.h"
 #include "sheet/sheet.h"
 #include "tree/tree_modulo.h"
 
@@ -157,6 +158,7 @@ Foto::Foto()
     };
     VScroll1.onChange = [] { VScroll1_Change(); };
     VScroll1.onScroll = [] { VScroll1_Scroll(); };
+    Frame1.onKeyDown = [](int keyCode, int shift) { Frame1_KeyDown(keyCode, shift); };
 
     centreOnScreen();
 }

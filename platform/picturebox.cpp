@@ -3,6 +3,7 @@
 #include "platform/twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -39,6 +40,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (control)
             control->raiseMouseUp(*e);
+    }
+    // The keys of a box inside it (the sheet in its viewport) come here when that box does not
+    // take them.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (control && control->raiseKeyDown(*e))
+            e->accept();
+        else
+            QFrame::keyPressEvent(e);
     }
 };
 

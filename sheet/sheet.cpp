@@ -106,6 +106,8 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setTop(f.Foto1(k).height() + static_cast<float>(y) + 10); });
         step([&] { f.Label1(k).setLeft(static_cast<float>(x)); });
         step([&] { f.Label1(k).setCaption(names.at(i)); });
+        // A screen reader calls the thumbnail by its file.
+        step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
         // 8.7
