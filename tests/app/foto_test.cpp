@@ -193,9 +193,10 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
         Foto foto;
         foto.show();
         (void)QTest::qWaitForWindowExposed(foto.widget());
-        QWidget* target = focus == QLatin1String("VScroll1") ? foto.VScroll1.widget()
-                          : focus == QLatin1String("Frame1") ? foto.Frame1.widget()
-                                                             : foto.TreeView1.widget();
+        QWidget* target = focus == QLatin1String("VScroll1")   ? foto.VScroll1.widget()
+                          : focus == QLatin1String("Frame1")   ? foto.Frame1.widget()
+                          : focus == QLatin1String("Picture1") ? foto.Picture1.widget()
+                                                               : foto.TreeView1.widget();
         target->show();
         target->setFocus();
         QTest::keyPress(target, Qt::Key_Escape, modifiers);
@@ -206,7 +207,8 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
     EXPECT_EXIT(run(Qt::ShiftModifier), ::testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1", "VScroll1"));
+INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc,
+                         ::testing::Values("TreeView1", "Frame1", "Picture1", "VScroll1"));
 
 TEST_F(FotoTest, PressingEscWithoutReleasingDoesNothing) {
     Foto foto;

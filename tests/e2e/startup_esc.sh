@@ -36,7 +36,10 @@ cy=$(((E2E_SCREEN_H - h) / 2))
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool keydown Escape
-sleep 1
+# Less than the X server's key repeat delay (660 ms): a key held longer repeats as pairs of
+# release and press, and on a busy machine a repeated release can reach the program before the
+# press that shows it to be a repeat.
+sleep 0.4
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the press of Esc"
 xdotool keyup Escape
 
