@@ -2,6 +2,7 @@
 
 #include "platform/accessible_interfaces.h"
 #include "platform/form.h"
+#include "platform/picturebox.h"
 #include "platform/windowless.h"
 
 #include <QAccessible>
@@ -11,7 +12,7 @@ namespace platform::accessibility {
 namespace {
 
 // Asked before Qt's own factory of widget interfaces, for every object that assistive technology
-// reaches first: layers and form windows get ours, everything else Qt's.
+// reaches first: layers, form windows and picture boxes get ours, everything else Qt's.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     (void)className;
     if (!object || !object->isWidgetType())
@@ -20,6 +21,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return makeLayerInterface(layer);
     if (Form::ofWindow(object))
         return makeFormInterface(static_cast<QWidget*>(object));
+    if (PictureBox::isBoxWidget(object))
+        return makePictureBoxInterface(static_cast<QWidget*>(object));
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/picturebox.h"
 
+#include "platform/accessibility.h"
 #include "platform/twips.h"
 
 #include <QFrame>
@@ -68,10 +69,15 @@ PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
     client_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     client_->setMouseTracking(true);
     client_->show();
+    accessibility::install();
 }
 
 QWidget* PictureBox::clientWidget() const {
     return client_;
+}
+
+bool PictureBox::isBoxWidget(const QObject* object) {
+    return dynamic_cast<const Widget*>(object) != nullptr;
 }
 
 int PictureBox::borderPixels() const {

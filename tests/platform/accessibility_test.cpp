@@ -138,6 +138,16 @@ TEST_F(Sheet, ControlsAreChildrenOfTheirLayerInOrderWithRoleNameStateAndScreenPl
     EXPECT_TRUE(layer->child(3)->state().invisible);
 }
 
+TEST_F(Sheet, PictureBoxesArePanels) {
+    for (platform::PictureBox* box : {&viewport, &sheet}) {
+        QAccessibleInterface* iface = accessible(box->widget());
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Pane) << box->name().toStdString();
+        EXPECT_EQ(iface->rect(),
+                  QRect(box->widget()->mapToGlobal(QPoint(0, 0)), box->widget()->size()));
+    }
+}
+
 TEST_F(Sheet, AHitTestFindsTheTopmostShownControlAtAScreenPoint) {
     platform::Image& back = image(QStringLiteral("sotto.bmp"), {10, 10});
     platform::Image& front = image(QStringLiteral("sopra.bmp"), {30, 10});
@@ -189,10 +199,12 @@ TEST_F(Sheet, PlacesStayRightThroughManyControlsComingAndGoing) {
         }
         const int removes = static_cast<int>(rng.bounded(static_cast<quint32>(reference.size())));
         for (int i = 0; i < removes; ++i)
-            reference.erase(reference.begin() + rng.bounded(static_cast<quint32>(reference.size())));
+            reference.erase(reference.begin() +
+                            rng.bounded(static_cast<quint32>(reference.size())));
         ASSERT_EQ(layer.controlCount(), static_cast<int>(reference.size()));
         for (int i = 0; i < static_cast<int>(reference.size()); ++i) {
-            ASSERT_EQ(layer.controlByIndex(i), reference[i].get()) << "round " << round << " at " << i;
+            ASSERT_EQ(layer.controlByIndex(i), reference[i].get())
+                << "round " << round << " at " << i;
             ASSERT_EQ(layer.indexOfControl(*reference[i]), i);
         }
     }
@@ -268,7 +280,8 @@ TEST(FormAccessibility, AFormIsAWindowCalledByItsCaptionAtItsOuterPlace) {
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral(" Vistolo    |x|"));
     const QRect outer(platform::twipsToPixels(form.left()), platform::twipsToPixels(form.top()),
-                      platform::twipsToPixels(form.width()), platform::twipsToPixels(form.height()));
+                      platform::twipsToPixels(form.width()),
+                      platform::twipsToPixels(form.height()));
     EXPECT_EQ(window->rect(), outer);
     EXPECT_FALSE(window->state().invisible);
 
@@ -348,8 +361,8 @@ TEST(MenuAccessibility, ThePopupMenuAndItsItemsAreReadAndChosenByTheKeyboard) {
     menu.add(QStringLiteral("Ripetizione"), QStringLiteral("Ripetizione")).onClick = [&] {
         clicks << QStringLiteral("Ripetizione");
     };
-    menu.add(QStringLiteral("Tempodiripetizione"), QStringLiteral("Tempo di ripetizione"))
-        .onClick = [&] { clicks << QStringLiteral("Tempodiripetizione"); };
+    menu.add(QStringLiteral("Tempodiripetizione"), QStringLiteral("Tempo di ripetizione")).onClick =
+        [&] { clicks << QStringLiteral("Tempodiripetizione"); };
     SeenMenu seen;
     readAndChoose(seen, 2);
     form.popupMenu(menu);
@@ -357,8 +370,8 @@ TEST(MenuAccessibility, ThePopupMenuAndItsItemsAreReadAndChosenByTheKeyboard) {
     EXPECT_EQ(seen.name, QStringLiteral("Generale"));
     EXPECT_EQ(seen.items,
               (QStringList{QStringLiteral("Ripetizione"), QStringLiteral("Tempo di ripetizione")}));
-    EXPECT_EQ(seen.itemRoles, (std::vector<QAccessible::Role>{QAccessible::MenuItem,
-                                                              QAccessible::MenuItem}));
+    EXPECT_EQ(seen.itemRoles,
+              (std::vector<QAccessible::Role>{QAccessible::MenuItem, QAccessible::MenuItem}));
     EXPECT_EQ(clicks, QStringList{QStringLiteral("Tempodiripetizione")});
 }
 
@@ -387,8 +400,10 @@ TEST(DialogAccessibility, TheInputBoxReadsItsPromptAndItsFieldWithTheProposedTex
     QStringList buttons;
     for (QAccessibleInterface* b : descendantsOfRole(dialog, QAccessible::Button))
         buttons << b->text(QAccessible::Name);
-    EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << buttons.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel"))) << buttons.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("OK")))
+        << buttons.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel")))
+        << buttons.join(QLatin1Char(',')).toStdString();
     // The standard keys: what is typed replaces the proposal, Return accepts.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

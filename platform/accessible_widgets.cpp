@@ -1,4 +1,5 @@
-// A form as assistive technology sees it: a window, called by its caption, at its outer place.
+// Forms and picture boxes as assistive technology sees them: a form is a window, called by its
+// caption, at its outer place; a picture box is a panel that holds other controls.
 #include "platform/accessibility.h"
 #include "platform/accessible_interfaces.h"
 
@@ -23,6 +24,11 @@ public:
 
 QAccessibleInterface* makeFormInterface(QWidget* window) {
     return new FormInterface(window);
+}
+
+QAccessibleInterface* makePictureBoxInterface(QWidget* box) {
+    // Qt calls a frame a frame, which a screen reader announces as a window.
+    return new QAccessibleWidget(box, QAccessible::Pane);
 }
 
 void captionChanged(QWidget* window) {
