@@ -144,7 +144,9 @@ QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
 }
 
 // A control is announced when it comes, which makes its interface; what happens to it later is
-// announced only to a listener that has it, and costs nothing for one that never asked.
+// announced only to a listener that has it, and costs nothing for one that never asked. A hidden
+// control's moves are not announced: no one reads where it is until it shows, and showing is
+// announced. A fill places every new thumbnail and caption before it shows them.
 
 void controlCreated(const WindowlessControl& c) {
     if (QAccessible::isActive())
@@ -163,7 +165,7 @@ void controlDestroying(const WindowlessControl& c) {
 }
 
 void controlMoved(const WindowlessControl& c) {
-    if (!QAccessible::isActive())
+    if (c.visible() != True || !QAccessible::isActive())
         return;
     if (QAccessibleInterface* iface = existingInterface(c))
         announce(iface, QAccessible::LocationChanged);

@@ -226,7 +226,8 @@ TEST_F(Sheet, ComingGoingShowingMovingAndRenamingAreAnnounced) {
     l.setVisible(platform::True);
     l.setTop(platform::pixelsToTwips(50));
     l.setVisible(platform::False);
-    labels.clear(); // the label goes
+    l.setTop(platform::pixelsToTwips(80)); // hidden: no one reads where it is
+    labels.clear();                         // the label goes
     const auto kinds = [&](QAccessible::Role role) {
         std::vector<QAccessible::Event> seen;
         for (const AccessibilityOn::Announced& a : on.announced)

@@ -1,57 +1,21 @@
-// The filled sheet as a screen reader reads it, checked against what the window draws; and the
-// sheet's keys.
-#include "app/foto.h"
-#include "app/globals.h"
+// The filled sheet as a screen reader reads it, checked against what the window draws.
 #include "platform/twips.h"
 #include "sheet/sheet.h"
+#include "sheet_fixture.h"
 #include "support/accessibility.h"
-#include "support/pictures.h"
-#include "support/printers.h"
-#include "support/tempfolder.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
+using namespace sheet_tests;
 using testing_support::AccessibilityOn;
 using testing_support::showing;
-using vistolo::Foto;
 using vistolo::MostraCartella;
 
-QColor colourOf(int picture) {
-    return QColor::fromHsv((picture * 47) % 360, 220, 230);
-}
-
-class SheetReading : public ::testing::Test {
+class SheetReading : public SheetFixture {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        foto = std::make_unique<Foto>();
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-        // A viewport 5235 wide and 5715 high, three thumbnails a row: the layout of the fill
-        // alone, not the window's.
-        foto->setWidth(9000);
-        QCoreApplication::processEvents();
-        foto->TreeView1.setWidth(foto->width() - 280 - 5235);
-        foto->Frame1.setHeight(5715);
-    }
-
-    // A folder of n pictures p01.bmp, p02.bmp, ..., each of its own colour.
-    QString folder(const QString& name, int n) {
-        drive.mkdir(name);
-        for (int i = 1; i <= n; ++i)
-            drive.write(name + QStringLiteral("/p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
-                        testing_support::bmpBytes(colourOf(i)));
-        return QStringLiteral("C:\\") + name;
-    }
-
     QAccessibleInterface* sheet() const {
         return QAccessible::queryAccessibleInterface(foto->Foto1(0).layer());
     }
@@ -112,10 +76,6 @@ protected:
         }
         EXPECT_GT(showingOnes, 0) << "some thumbnails are on the screen";
     }
-
-    testing_support::TempFolder drive;
-    testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path()};
-    std::unique_ptr<Foto> foto;
 };
 
 TEST_F(SheetReading, AFilledSheetReadsAsItShows) {
@@ -183,70 +143,6 @@ TEST_F(SheetReading, WhatIsScrolledOutOfTheViewportIsNotShowing) {
     expectSheetReadsAsShown(30);
     EXPECT_FALSE(showing(sheet()->child(2)));
     EXPECT_TRUE(showing(sheet()->child(2 * 30)));
-}
-
-// ---- The viewport's keys ----
-
-struct KeyCase {
-    const char* name;
-    std::vector<Qt::Key> keys;
-    const char* target;   // the control with the focus
-    const char* expected; // "0", "page" (units of one viewport), "max", or a sum "max-page"
-    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class SheetKeys : public SheetReading, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(SheetKeys, PageUpPageDownHomeAndEndMoveTheBarWithinItsRange) {
-    MostraCartella(folder(QStringLiteral("trenta"), 30));
-    ASSERT_EQ(foto->VScroll1.visible(), platform::True);
-    const std::int32_t max = foto->VScroll1.max();
-    const auto page = static_cast<std::int32_t>(std::lround(foto->Frame1.scaleHeight() / 50));
-    ASSERT_GT(max, page) << "more than a page to scroll";
-    ASSERT_LT(max, 2 * page) << "less than two";
-    QWidget* target = QString::fromLatin1(GetParam().target) == QLatin1String("Picture1")
-                          ? foto->Picture1.widget()
-                          : foto->Frame1.widget();
-    target->setFocus();
-    for (Qt::Key key : GetParam().keys)
-        QTest::keyClick(QApplication::focusWidget(), key);
-    const QString expected = QString::fromLatin1(GetParam().expected);
-    const std::int32_t value = expected == QLatin1String("0")          ? 0
-                               : expected == QLatin1String("page")     ? page
-                               : expected == QLatin1String("max")      ? max
-                               : expected == QLatin1String("max-page") ? max - page
-                                                                       : -1;
-    EXPECT_EQ(foto->VScroll1.value(), value);
-    // What the bar's Change does: the sheet follows it and the viewport keeps the keys.
-    EXPECT_EQ(foto->Picture1.top(), -50.0f * static_cast<float>(value));
-    if (value != 0) {
-        EXPECT_EQ(QApplication::focusWidget(), foto->Frame1.widget());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SheetKeys,
-    ::testing::Values(KeyCase{"PageDown", {Qt::Key_PageDown}, "Frame1", "page"},
-                      KeyCase{"PageDownTwiceStopsAtTheEnd",
-                              {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown},
-                              "Frame1",
-                              "max"},
-                      KeyCase{"EndThenPageUp", {Qt::Key_End, Qt::Key_PageUp}, "Frame1", "max-page"},
-                      KeyCase{"PageUpAtTheTopStays", {Qt::Key_PageUp}, "Frame1", "0"},
-                      KeyCase{"HomeAfterEnd", {Qt::Key_End, Qt::Key_Home}, "Frame1", "0"},
-                      KeyCase{
-                          "FromTheSheetInsideTheViewport", {Qt::Key_PageDown}, "Picture1", "page"},
-                      KeyCase{"OtherKeysDoNothing", {Qt::Key_Down, Qt::Key_A}, "Frame1", "0"}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(SheetReading, NothingMovesWhileTheBarIsHidden) {
-    MostraCartella(folder(QStringLiteral("tre"), 3));
-    ASSERT_EQ(foto->VScroll1.visible(), platform::False);
-    foto->Frame1.setFocus();
-    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End})
-        QTest::keyClick(foto->Frame1.widget(), key);
-    EXPECT_EQ(foto->VScroll1.value(), 0);
-    EXPECT_EQ(foto->Picture1.top(), 0);
 }
 
 } // namespace
