@@ -79,6 +79,8 @@ def wait_for(what, check, seconds=15):
 PR_SET_CHILD_SUBREAPER = 36
 ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 try:
+    # Only the buses started here: none of a desktop this may run on.
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     env = dict(os.environ)
     env["XDG_RUNTIME_DIR"] = os.path.join(fixture, "run")
     socket = os.path.join(fixture, "run", "session-bus")
