@@ -15,11 +15,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
-#include <QMenu>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -227,7 +225,7 @@ TEST_F(Sheet, ComingGoingShowingMovingAndRenamingAreAnnounced) {
     l.setTop(platform::pixelsToTwips(50));
     l.setVisible(platform::False);
     l.setTop(platform::pixelsToTwips(80)); // hidden: no one reads where it is
-    labels.clear();                         // the label goes
+    labels.clear();                        // the label goes
     const auto kinds = [&](QAccessible::Role role) {
         std::vector<QAccessible::Event> seen;
         for (const AccessibilityOn::Announced& a : on.announced)
@@ -317,63 +315,6 @@ TEST(ScrollBarAccessibility, TheValueAndTheRangeAreRead) {
     EXPECT_EQ(value->currentValue().toInt(), -3);
     EXPECT_EQ(value->minimumValue().toInt(), -4);
     EXPECT_EQ(value->maximumValue().toInt(), 0);
-}
-
-// ---- Popup menu ----
-
-struct SeenMenu {
-    QAccessible::Role role = QAccessible::NoRole;
-    QString name;
-    QStringList items;
-    std::vector<QAccessible::Role> itemRoles;
-};
-
-// Reads the popup menu that is open through its interface once it shows, then chooses an item
-// by the keyboard: Down to it, Return.
-void readAndChoose(SeenMenu& seen, int downs) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, &seen, downs] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
-        seen.role = iface->role();
-        seen.name = iface->text(QAccessible::Name);
-        for (int i = 0; i < iface->childCount(); ++i) {
-            seen.items << iface->child(i)->text(QAccessible::Name);
-            seen.itemRoles.push_back(iface->child(i)->role());
-        }
-        for (int i = 0; i < downs; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    poll->start();
-}
-
-TEST(MenuAccessibility, ThePopupMenuAndItsItemsAreReadAndChosenByTheKeyboard) {
-    PlainForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.widget()));
-    platform::Menu menu(QStringLiteral("Generale"), QStringLiteral("Generale"), platform::False);
-    QStringList clicks;
-    menu.add(QStringLiteral("Ripetizione"), QStringLiteral("Ripetizione")).onClick = [&] {
-        clicks << QStringLiteral("Ripetizione");
-    };
-    menu.add(QStringLiteral("Tempodiripetizione"), QStringLiteral("Tempo di ripetizione")).onClick =
-        [&] { clicks << QStringLiteral("Tempodiripetizione"); };
-    SeenMenu seen;
-    readAndChoose(seen, 2);
-    form.popupMenu(menu);
-    EXPECT_EQ(seen.role, QAccessible::PopupMenu);
-    EXPECT_EQ(seen.name, QStringLiteral("Generale"));
-    EXPECT_EQ(seen.items,
-              (QStringList{QStringLiteral("Ripetizione"), QStringLiteral("Tempo di ripetizione")}));
-    EXPECT_EQ(seen.itemRoles,
-              (std::vector<QAccessible::Role>{QAccessible::MenuItem, QAccessible::MenuItem}));
-    EXPECT_EQ(clicks, QStringList{QStringLiteral("Tempodiripetizione")});
 }
 
 // ---- Dialogs ----

@@ -3,6 +3,7 @@
 #include "sheet/sheet.h"
 #include "sheet_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 namespace {
@@ -42,6 +43,11 @@ TEST_P(SheetKeys, PageUpPageDownHomeAndEndMoveTheBarWithinItsRange) {
                                : expected == QLatin1String("max-page") ? max - page
                                                                        : -1;
     EXPECT_EQ(foto->VScroll1.value(), value);
+    // A screen reader reads the bar's new value.
+    QAccessibleValueInterface* bar =
+        QAccessible::queryAccessibleInterface(foto->VScroll1.widget())->valueInterface();
+    EXPECT_EQ(bar->currentValue().toInt(), value);
+    EXPECT_EQ(bar->maximumValue().toInt(), max);
     // What the bar's Change does: the sheet follows it and the viewport keeps the keys.
     EXPECT_EQ(foto->Picture1.top(), -50.0f * static_cast<float>(value));
     if (value != 0) {
