@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include "platform/accessibility.h"
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/menu.h"
@@ -75,13 +76,13 @@ int keyCode(int k) {
     case Qt::Key_Space:
         return 32;
     case Qt::Key_PageUp:
-        return 33;
+        return key::PageUp;
     case Qt::Key_PageDown:
-        return 34;
+        return key::PageDown;
     case Qt::Key_End:
-        return 35;
+        return key::End;
     case Qt::Key_Home:
-        return 36;
+        return key::Home;
     case Qt::Key_Left:
         return 37;
     case Qt::Key_Up:
@@ -167,6 +168,7 @@ Form::Form(const QString& name)
     window_ = w;
     keyWatcher_ = new KeyWatcher(this);
     qApp->installEventFilter(keyWatcher_);
+    accessibility::install();
 }
 
 Form::~Form() {
@@ -180,6 +182,11 @@ Form::~Form() {
 
 QWidget* Form::widget() const {
     return window_;
+}
+
+Form* Form::ofWindow(const QObject* object) {
+    const auto* window = dynamic_cast<const Window*>(object);
+    return window ? window->form_ : nullptr;
 }
 
 QWidget* Form::clientWidget() const {
@@ -369,6 +376,7 @@ QString Form::caption() const {
 
 void Form::setCaption(const QString& text) {
     window_->setWindowTitle(text);
+    accessibility::captionChanged(window_);
 }
 
 void Form::setIcon(const QIcon& icon) {
@@ -381,6 +389,9 @@ QIcon Form::icon() const {
 
 void Form::popupMenu(Menu& menu) {
     QMenu qmenu(window_);
+    // A screen reader names a popup menu by its window title.
+    qmenu.setTitle(menu.caption());
+    qmenu.setWindowTitle(menu.caption());
     QList<QAction*> actions;
     for (int i = 0; i < menu.count(); ++i) {
         MenuItem& item = menu.item(i);

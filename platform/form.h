@@ -19,6 +19,10 @@ class Menu;
 /// Key codes as the program's KeyUp handlers receive them.
 namespace key {
 constexpr int Escape = 27;
+constexpr int PageUp = 33;
+constexpr int PageDown = 34;
+constexpr int End = 35;
+constexpr int Home = 36;
 } // namespace key
 /// The toolkit's key code of a Qt key (0 for keys without one).
 int keyCode(int qtKey);
@@ -37,6 +41,8 @@ public:
 
     const QString& name() const { return name_; }
     QWidget* widget() const;
+    /// The form whose window an object is; nullptr for any other object.
+    static Form* ofWindow(const QObject* object);
     QWidget* clientWidget() const override;
 
     /// Shows the form modeless; the first show loads it. An open form is only brought to front.

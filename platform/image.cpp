@@ -8,7 +8,7 @@
 namespace platform {
 
 Image::Image(const QString& name, Container& host)
-    : WindowlessControl(name, host) {}
+    : WindowlessControl(name, host, QAccessible::Graphic) {}
 
 std::unique_ptr<Image> Image::copyOf(const Image& source, const QString& name) {
     auto copy = std::make_unique<Image>(name, source.host());

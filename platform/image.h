@@ -11,7 +11,7 @@ namespace platform {
 
 /// An image control: shows a picture, at its natural size (the control takes that size when a
 /// picture is assigned) or, with stretch on, scaled to the control. Windowless: its container
-/// draws it.
+/// draws it. Assistive technology sees it as a graphic called by the name it is given.
 class Image final : public WindowlessControl {
 public:
     Image(const QString& name, Container& host);

@@ -1,8 +1,10 @@
 #include "platform/picturebox.h"
 
+#include "platform/accessibility.h"
 #include "platform/twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,6 +42,14 @@ protected:
         if (control)
             control->raiseMouseUp(*e);
     }
+    // The keys of a box inside it (the sheet in its viewport) come here when that box does not
+    // take them.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (control && control->raiseKeyDown(*e))
+            e->accept();
+        else
+            QFrame::keyPressEvent(e);
+    }
 };
 
 PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
@@ -59,10 +69,15 @@ PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
     client_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     client_->setMouseTracking(true);
     client_->show();
+    accessibility::install();
 }
 
 QWidget* PictureBox::clientWidget() const {
     return client_;
+}
+
+bool PictureBox::isBoxWidget(const QObject* object) {
+    return dynamic_cast<const Widget*>(object) != nullptr;
 }
 
 int PictureBox::borderPixels() const {

@@ -1,5 +1,7 @@
 #include "platform/windowless.h"
 
+#include "platform/accessibility.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -10,14 +12,17 @@
 
 namespace platform {
 
-WindowlessControl::WindowlessControl(const QString& name, Container& host)
+WindowlessControl::WindowlessControl(const QString& name, Container& host, QAccessible::Role role)
     : Control(name, nullptr)
     , host_(&host)
-    , layer_(&windowlessLayerOf(host)) {
+    , layer_(&windowlessLayerOf(host))
+    , role_(role) {
     layer_->add(this);
+    accessibility::controlCreated(*this);
 }
 
 WindowlessControl::~WindowlessControl() {
+    accessibility::controlDestroying(*this);
     if (layer_) {
         layer_->invalidate(shownAt_);
         layer_->remove(this);
@@ -40,6 +45,19 @@ void WindowlessControl::repaint() const {
         layer_->invalidate(pixelRect());
 }
 
+QString WindowlessControl::accessibleName() const {
+    return displayName(accessibleName_);
+}
+
+void WindowlessControl::setAccessibleName(const QString& name) {
+    accessibleName_ = name;
+    nameChanged();
+}
+
+void WindowlessControl::nameChanged() const {
+    accessibility::controlRenamed(*this);
+}
+
 void WindowlessControl::applyGeometry() {
     if (!layer_)
         return;
@@ -49,6 +67,7 @@ void WindowlessControl::applyGeometry() {
         layer_->invalidate(now);
         shownAt_ = now;
     }
+    accessibility::controlMoved(*this);
 }
 
 void WindowlessControl::visibilityChanged() {
@@ -60,6 +79,7 @@ void WindowlessControl::visibilityChanged() {
     } else {
         layer_->invalidate(shownAt_);
     }
+    accessibility::controlShownOrHidden(*this);
 }
 
 WindowlessLayer::WindowlessLayer(QWidget* client)
@@ -68,6 +88,7 @@ WindowlessLayer::WindowlessLayer(QWidget* client)
     setMouseTracking(true);
     setGeometry(client->rect());
     client->installEventFilter(this);
+    accessibility::install();
     lower();
     show();
 }
@@ -80,12 +101,18 @@ bool WindowlessLayer::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowlessLayer::add(WindowlessControl* c) {
     c->place_ = controls_.insert(controls_.end(), c);
+    order_.append(c);
 }
 
 void WindowlessLayer::remove(WindowlessControl* c) {
     if (pressed_ == c)
         pressed_ = nullptr;
     controls_.erase(c->place_);
+    order_.remove(c);
+}
+
+int WindowlessLayer::indexOfControl(const WindowlessControl& c) const {
+    return c.layer_ == this ? order_.indexOf(&c) : -1;
 }
 
 void WindowlessLayer::invalidate(const QRect& rect) {

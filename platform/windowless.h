@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/control.h"
+#include "platform/windowless_order.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,8 +27,14 @@ public:
     Container& host() const { return *host_; }
     QRect pixelRect() const;
 
+    /// What assistive technology is told the control is (an image, a label) and what it is called:
+    /// the name given, as the user sees names (a label is called by its caption).
+    QAccessible::Role accessibleRole() const { return role_; }
+    virtual QString accessibleName() const;
+    void setAccessibleName(const QString& name);
+
 protected:
-    WindowlessControl(const QString& name, Container& host);
+    WindowlessControl(const QString& name, Container& host, QAccessible::Role role);
 
     /// Takes another control's place, size and mouse handlers (a control array's new element).
     void copyPlaceAndHandlers(const WindowlessControl& source);
@@ -35,17 +43,23 @@ protected:
     virtual void paint(QPainter& painter, const QRect& rect) const = 0;
     /// Asks for the control to be drawn again.
     void repaint() const;
+    /// Tells assistive technology that the control's name changed.
+    void nameChanged() const;
 
     void applyGeometry() override;
     void visibilityChanged() override;
 
 private:
     friend class WindowlessLayer;
+    friend class ControlOrder;
 
     Container* host_;
     QPointer<WindowlessLayer> layer_;
     std::list<WindowlessControl*>::iterator place_; ///< in the layer's list, for quick removal
     QRect shownAt_; ///< where it was last drawn, to clear that place when it moves
+    QAccessible::Role role_;
+    QString accessibleName_;
+    std::size_t orderSlot_ = 0; ///< in the layer's order
 };
 
 /// The bottom-most child of a container's client area: draws the container's windowless
@@ -62,6 +76,13 @@ public:
     /// The topmost visible control at a point of the layer; nullptr when none.
     WindowlessControl* controlAt(const QPoint& p) const;
 
+    /// The controls in the order they were added (the order they are drawn in, from the bottom
+    /// up), hidden ones included: their number, the control at a 0-based place (nullptr outside),
+    /// and the place of a control (-1 for one of another layer). Each costs a logarithm.
+    int controlCount() const { return order_.size(); }
+    WindowlessControl* controlByIndex(int index) const { return order_.at(index); }
+    int indexOfControl(const WindowlessControl& c) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
@@ -75,6 +96,7 @@ private:
     void forward(QMouseEvent* e);
 
     std::list<WindowlessControl*> controls_; ///< from the bottom up
+    ControlOrder order_;                     ///< the same controls, by place in the list
     WindowlessControl* pressed_ = nullptr;
     QRect dirty_; ///< what waits to be drawn again, as one rectangle: cheap however many change
 };

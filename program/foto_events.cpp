@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "program/layout.h"
 #include "program/open_viewer.h"
+#include "sheet/scrolling.h"
 #include "sheet/sheet.h"
 #include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
@@ -61,6 +62,7 @@ void connectFoto(vistolo::Foto& f) {
     f.TreeView1.onExpand = [](const platform::Node& n) { vistolo::TreeView1_Expand(n); };
     f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
     f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
+    f.Frame1.onKeyDown = [](int keyCode, int shift) { vistolo::Frame1_KeyDown(keyCode, shift); };
     f.Foto1.onMouseUp = [](std::int32_t index, const platform::MouseArgs& a) {
         vistolo::Foto1_MouseUp(index, a);
     };

@@ -110,6 +110,8 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setTop(geometry::captionTop(f.Foto1(k).height(), y)); });
         step([&] { f.Label1(k).setLeft(static_cast<float>(x)); });
         step([&] { f.Label1(k).setCaption(names.at(i)); });
+        // A screen reader calls the thumbnail by its file.
+        step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
         // The thumbnail becomes visible at once.

@@ -215,9 +215,10 @@ protected:
     foto.show();
     if (!QTest::qWaitForWindowExposed(foto.widget()))
         std::_Exit(2);
-    QWidget* target = focus == QLatin1String("VScroll1") ? foto.VScroll1.widget()
-                      : focus == QLatin1String("Frame1") ? foto.Frame1.widget()
-                                                         : foto.TreeView1.widget();
+    QWidget* target = focus == QLatin1String("VScroll1")   ? foto.VScroll1.widget()
+                      : focus == QLatin1String("Frame1")   ? foto.Frame1.widget()
+                      : focus == QLatin1String("Picture1") ? foto.Picture1.widget()
+                                                           : foto.TreeView1.widget();
     target->show();
     target->setFocus();
     keys(target);
@@ -247,7 +248,8 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1", "VScroll1"));
+INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc,
+                         ::testing::Values("TreeView1", "Frame1", "Picture1", "VScroll1"));
 
 TEST_F(FotoKeys, PressingEscWithoutReleasingDoesNothing) {
     // Esc pressed and another key released: still running.
