@@ -1,9 +1,9 @@
 #include "sheet/sheet.h"
 
 #include "app/foto.h"
+#include "app/requestloop.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
-#include "platform/runtime.h"
 #include "sheet/thumbnaildecodes.h"
 
 #include <QPointer>
@@ -16,7 +16,8 @@ using platform::guarded::test;
 namespace {
 
 // Counts the fills: a fill that finds the count changed after a yield was overtaken by a newer
-// one (a tree click during the yield) and ends, so that it never touches the newer thumbnails.
+// one started inside it and ends, so that it never touches the newer thumbnails. The tree's
+// clicks never start one so (they wait their turn in the folder requests); a direct call can.
 std::uint64_t fillGeneration = 0;
 ThumbnailDecodes* runningDecodes = nullptr;
 
@@ -33,7 +34,11 @@ void MostraCartella(QString path) {
     // The decodes of an older fill that is still running are of no more use.
     if (runningDecodes)
         runningDecodes->cancel();
-    const auto overtaken = [generation] { return generation != fillGeneration; };
+    // Overtaken: a newer fill started inside this one's yield, or a newer folder click waits
+    // its turn (the folder requests); either way this fill gives way at once.
+    const auto overtaken = [generation] {
+        return generation != fillGeneration || folderRequests().overtaken();
+    };
 
     // 1.
     step([&] { f.VScroll1.setValue(0); });
@@ -42,7 +47,7 @@ void MostraCartella(QString path) {
     // 2.
     step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
     // 3.
-    step([] { platform::yield(); });
+    step([] { folderRequests().yield(); });
     if (overtaken())
         return;
     // 4. The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
@@ -109,7 +114,7 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
         // 8.7
-        step([] { platform::yield(); });
+        step([] { folderRequests().yield(); });
         if (overtaken())
             return;
         // 8.8 - 8.9
@@ -142,7 +147,7 @@ void MostraCartella(QString path) {
                 x = next.x;
                 y = next.y;
             });
-            step([] { platform::yield(); });
+            step([] { folderRequests().yield(); });
             if (overtaken())
                 return;
         }
