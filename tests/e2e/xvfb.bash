@@ -8,7 +8,11 @@ start_xvfb() {
     local n
     for n in $(seq 90 130); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp >/dev/null 2>&1 &
+        # No key repeats within a test's time: a key held on purpose (Esc pressed, waited on,
+        # then released) must not come with repeated releases, which a loaded machine can
+        # deliver before the repeated press that marks them as repeats.
+        Xvfb ":$n" -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp -ardelay 60000 \
+            >/dev/null 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         for _ in $(seq 1 50); do

@@ -227,18 +227,19 @@ TEST_F(SheetTest, AFillGivesWayToAFolderClickThatWaitsAndTheClickRunsAfterIt) {
 TEST_F(SheetTest, AFolderRemovedWhileItsSheetFillsKeepsItsPlacesAndCaptions) {
     setViewportWidth(5235);
     const QString path = folder(QStringLiteral("via"), 20);
-    int yields = 0;
+    // Gone as soon as the second thumbnail shows.
+    bool removed = false;
     QTimer removeSoon;
     removeSoon.setInterval(0);
     QObject::connect(&removeSoon, &QTimer::timeout, [&] {
-        if (++yields == 4) {
-            EXPECT_TRUE(QDir(drive.path() + QStringLiteral("/via")).removeRecursively());
+        if (foto->Foto1.exists(2) && foto->Foto1(2).visible() == platform::True) {
+            removed = QDir(drive.path() + QStringLiteral("/via")).removeRecursively();
             removeSoon.stop();
         }
     });
     removeSoon.start();
     MostraCartella(path);
-    ASSERT_EQ(yields, 4) << "removed during the fill";
+    ASSERT_TRUE(removed) << "during the fill";
     ASSERT_EQ(shown(), 20);
     for (int k = 1; k <= 20; ++k) {
         EXPECT_EQ(foto->Label1(k).caption(),
@@ -248,6 +249,7 @@ TEST_F(SheetTest, AFolderRemovedWhileItsSheetFillsKeepsItsPlacesAndCaptions) {
         EXPECT_EQ(foto->Foto1(k).visible(), platform::True) << k;
     }
     EXPECT_NE(foto->Foto1(1).picture(), nullptr);
+    EXPECT_NE(foto->Foto1(2).picture(), nullptr);
 
     MostraCartella(path);
     EXPECT_EQ(shown(), 0);
