@@ -27,18 +27,19 @@ platform::Node selectedNow() {
                                       platform::Node());
 }
 
-// What a click on a node does, at its turn in the folder requests. Every click loads the folders
-// below its node, in the order of the clicks; only a click that no newer one has overtaken fills
-// the sheet and opens its node, so that the open-folder image is on the node whose folder is
-// shown and nothing of an overtaken folder is shown. Each step guarded.
-void openNode(const platform::Node& node, const platform::Node& selected) {
-    RequestLoop& requests = folderRequests();
-    // The node clicked before closes again, if it shows the open folder.
+// The node clicked before closes again, if it shows the open folder.
+void closePrevious() {
     if (test([] { return NodoPrecedente.image() == OpenFolder; }))
         step([] { NodoPrecedente.setImage(ClosedFolder); });
-    // The recycle bins are not browsed.
-    if (test([&] { return node.fullPath().right(8).toUpper() == QStringLiteral("RECYCLED"); }))
-        return;
+}
+
+// What a click on a folder node does, at its turn in the folder requests. Every click loads the
+// folders below its node, in the order of the clicks; only a click that no newer one has
+// overtaken fills the sheet and opens its node, so that the open-folder image is on the node
+// whose folder is shown and nothing of an overtaken folder is shown. Each step guarded.
+void openNode(const platform::Node& node, const platform::Node& selected) {
+    RequestLoop& requests = folderRequests();
+    closePrevious();
     // The folder path and the folders below it; the trimming works on a copy, not the node.
     step([&] {
         QString path = node.fullPath();
@@ -63,6 +64,12 @@ void openNode(const platform::Node& node, const platform::Node& selected) {
 } // namespace
 
 void TreeView1_NodeClick(const platform::Node& node) {
+    // The recycle bins are not browsed: such a click only closes the node clicked before, and
+    // leaves the folder shown, or being filled, as it is.
+    if (test([&] { return node.fullPath().right(8).toUpper() == QStringLiteral("RECYCLED"); })) {
+        folderRequests().request(RequestLoop::Kind::InTurn, [] { closePrevious(); });
+        return;
+    }
     folderRequests().request(RequestLoop::Kind::Overtaking,
                              [node, selected = selectedNow()] { openNode(node, selected); });
 }

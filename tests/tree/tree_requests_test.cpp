@@ -150,6 +150,31 @@ TEST_F(Requests, AnExpansionDuringAFillLoadsAtOnceAndTheFillGoesOn) {
     EXPECT_EQ(openNodes(), std::vector<int>{album.index()});
 }
 
+// A click on a recycle bin during a fill only closes the node clicked before: the fill goes on.
+TEST_F(Requests, ARecycleBinClickedDuringAFillLeavesTheFillGoing) {
+    pictures(QStringLiteral("c/album"), 30);
+    pictures(QStringLiteral("c/prima"), 1);
+    folders({QStringLiteral("c/Recycled")});
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("C=c")));
+    // 4 album, 5 prima, 6 Recycled.
+    const platform::Node album = node(4);
+    const platform::Node prima = node(5);
+    const platform::Node bin = node(6);
+    ASSERT_EQ(bin.text(), QStringLiteral("Recycled"));
+    prima.ensureVisible();
+    click(prima);
+    ASSERT_EQ(openNodes(), std::vector<int>{prima.index()});
+
+    QTimer::singleShot(0, foto->widget(), [&] { click(bin); });
+    click(album);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(thumbnails(), 30);
+    EXPECT_EQ(foto->File1.path(), QStringLiteral("C:\\album"));
+    EXPECT_EQ(bin.selected(), platform::True);
+    EXPECT_EQ(vistolo::NodoPrecedente, album);
+    EXPECT_EQ(openNodes(), std::vector<int>{album.index()});
+}
+
 // A folder of 5,000 folders, each with one of its own: opening its parent to show it loads its
 // folders, and a click on it loads theirs (5,000 listings, 5,000 nodes), in slices that let
 // events run. A click and an expansion made between the slices wait for the load: the
