@@ -42,8 +42,8 @@ std::intptr_t depthBelow(const volatile char* mark) {
 }
 
 // An arrow key held over a folder of 3,001 folders: 3,000 Down presses arrive while the fills of
-// the folders passed run. Every 250th folder holds pictures, so its fill yields several
-// times; every 500th has a folder two levels down, which only its own click loads.
+// the folders passed run. Every 250th folder holds pictures, so its fill yields several times;
+// every 500th has a folder two levels down, which only its own click loads.
 TEST_F(Requests, AHeldArrowKeyOverThousandsOfFoldersEndsOnTheLastOneWithAFlatStack) {
     constexpr int Folders = 3001;
     constexpr int Presses = Folders - 1;
@@ -94,7 +94,8 @@ TEST_F(Requests, AHeldArrowKeyOverThousandsOfFoldersEndsOnTheLastOneWithAFlatSta
     });
     click(first);
     const bool settled = settle([&] { return keys == Presses; });
-    keyboard.join();
+    if (keyboard.joinable())
+        keyboard.join();
     ASSERT_TRUE(settled) << keys << " keys seen";
     w->removeEventFilter(&filter);
 
