@@ -177,11 +177,18 @@ TEST_F(Requests, ARecycleBinClickedDuringAFillLeavesTheFillGoing) {
 }
 
 // A folder of 5,000 folders, each with one of its own: opening its parent to show it loads its
-// folders, and a click on it loads theirs (5,000 listings, 5,000 nodes), in slices that let
-// events run. A click and an expansion made between the slices wait for the load: the
-// expansion's nodes come after all of the load's, the click's folder is shown, and the big
-// folder, overtaken, is neither shown nor opened.
-TEST_F(Requests, ABigFolderLoadsInSlicesAndInputBetweenThemWaitsItsTurn) {
+// folders, and a click on it, or opening it, loads theirs (5,000 listings, 5,000 nodes), in
+// slices that let events run. A click and an expansion made between the slices wait for the
+// load: the expansion's nodes come after all of the load's, the click's folder is shown, and the
+// big folder is neither shown nor opened.
+struct BigLoad {
+    const char* name;
+    bool byClick; // else by opening the folder
+};
+
+class BigLoads : public Requests, public ::testing::WithParamInterface<BigLoad> {};
+
+TEST_P(BigLoads, RunInSlicesAndInputBetweenThemWaitsItsTurn) {
     constexpr int Folders = 5000;
     pictures(QStringLiteral("c/album"), 3);
     for (int i = 0; i < Folders; ++i)
@@ -212,7 +219,10 @@ TEST_F(Requests, ABigFolderLoadsInSlicesAndInputBetweenThemWaitsItsTurn) {
         }
     });
     watch.start();
-    click(grande);
+    if (GetParam().byClick)
+        click(grande);
+    else
+        grande.setExpanded(platform::True);
     ASSERT_TRUE(settle());
     watch.stop();
 
@@ -234,5 +244,9 @@ TEST_F(Requests, ABigFolderLoadsInSlicesAndInputBetweenThemWaitsItsTurn) {
     EXPECT_EQ(vistolo::NodoPrecedente, album);
     EXPECT_EQ(openNodes(), std::vector<int>{album.index()});
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, BigLoads,
+                         ::testing::Values(BigLoad{"Click", true}, BigLoad{"Opening", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
