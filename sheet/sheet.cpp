@@ -2,6 +2,7 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -19,7 +20,8 @@ namespace geometry = sheet_geometry;
 namespace {
 
 // Counts the fills: a fill that finds the count changed after a yield was overtaken by a newer
-// one (a tree click during the yield) and ends, so that it never touches the newer thumbnails.
+// one started inside it and ends, so that it never touches the newer thumbnails. The tree's
+// clicks never start one so (they wait their turn in the folder requests); a direct call can.
 std::uint64_t fillGeneration = 0;
 ThumbnailDecodes* runningDecodes = nullptr;
 
@@ -37,7 +39,11 @@ void MostraCartella(QString path) {
     // The decodes of an older fill that is still running are of no more use.
     if (runningDecodes)
         runningDecodes->cancel();
-    const auto overtaken = [generation] { return generation != fillGeneration; };
+    // Overtaken: a newer fill started inside this one's yield, or a newer folder click waits
+    // its turn (the folder requests); either way this fill gives way at once.
+    const auto overtaken = [generation] {
+        return generation != fillGeneration || folderRequests().overtaken();
+    };
 
     // The sheet goes back to its top and the bar away until the rows need it.
     step([&] { f.VScroll1.setValue(0); });
@@ -45,7 +51,7 @@ void MostraCartella(QString path) {
     step([&] { f.Frame1.setVisible(platform::True); });
     step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
     // The window repaints before the old thumbnails go.
-    step([] { platform::yield(); });
+    step([] { folderRequests().yield(); });
     if (overtaken())
         return;
     // The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
@@ -115,7 +121,7 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
         // The thumbnail becomes visible at once.
-        step([] { platform::yield(); });
+        step([] { folderRequests().yield(); });
         if (overtaken())
             return;
         // The next column; the sheet ends at the bottom of this row.
@@ -141,7 +147,7 @@ void MostraCartella(QString path) {
                 x = next.x;
                 y = next.y;
             });
-            step([] { platform::yield(); });
+            step([] { folderRequests().yield(); });
             if (overtaken())
                 return;
         }

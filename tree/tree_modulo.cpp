@@ -2,16 +2,20 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 #include "tree/ico_modulo.h"
 #include "tree/tree_state.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
+#include <chrono>
 #include <optional>
 
 namespace vistolo::TREE_MODULO {
@@ -31,6 +35,33 @@ bool isDriveA(const QString& letter) {
 
 // Character positions are counted in 16 bits.
 constexpr qsizetype MaxPosition = 32767;
+
+// A load that runs for a click or an expansion lets events run between slices, so that a folder
+// of thousands of folders does not freeze the window: a slice ends after SliceTime or after
+// SliceWork adds and listings, whichever comes first. Clicks and expansions that arrive meanwhile
+// wait their turn (the folder requests record them), so no other load runs inside this one and
+// the tree grows exactly as it would in one go. At startup, when no request runs, the load runs
+// whole, as the rest of the window's Load does.
+constexpr std::chrono::milliseconds SliceTime{40};
+constexpr int SliceWork = 1000;
+
+class Slices {
+public:
+    Slices() { clock_.start(); }
+    /// One add or listing done; ends the slice when it is full.
+    void done() {
+        if (++work_ < SliceWork && !clock_.hasExpired(SliceTime.count()))
+            return;
+        if (folderRequests().busy())
+            platform::yield();
+        work_ = 0;
+        clock_.restart();
+    }
+
+private:
+    QElapsedTimer clock_;
+    int work_ = 0;
+};
 
 } // namespace
 
@@ -126,39 +157,47 @@ void CaricaSottocartelle(const QString& path) {
         step([&] { subfolders = folder->SubFolders(); });
     step([&] { ICO_MODULO::IconaCartella(path); });
     // Two levels; a key already in the tree makes its add fail, which is the lookup.
+    Slices slices;
     for (const platform::Folder& s : subfolders) {
         step([&] { IndiceIcona = ICO_MODULO::IconaFile(s.Path()); });
         step([&] {
             NodoPrecedente = f.TreeView1.add(IndiceGenitore, platform::tvw::Child, s.Path(),
                                              s.Name(), IndiceIcona);
         });
+        slices.done();
         // The recycle bin is shown, its contents are not.
         if (test([&] { return s.Name().toUpper() == Recycled; }))
             continue;
         QList<platform::Folder> inner;
         step([&] { inner = s.SubFolders(); });
+        slices.done();
         for (const platform::Folder& t : inner) {
             step([&] { IndiceIcona = ICO_MODULO::IconaFile(t.Path()); });
             step([&] {
                 NodoPrecedente = f.TreeView1.add(s.Path(), platform::tvw::Child, t.Path(), t.Name(),
                                                  IndiceIcona);
             });
+            slices.done();
         }
     }
 }
 
 void ApriNodo(QString& text) {
-    Foto& f = FOTO();
+    ApriNodo(text, platform::guarded::valueOr([] { return FOTO().TreeView1.selectedItem(); },
+                                              platform::Node()));
+}
+
+void ApriNodo(QString& text, const platform::Node& selected) {
     // The tests for "Desktop" and "Computer" and the parent index come from the selected node,
     // which the tree made the clicked one before NodeClick. With none selected, the test fails
     // and so holds.
-    if (test([&] { return f.TreeView1.selectedItem().index() == 1; }))
+    if (test([&] { return selected.index() == 1; }))
         return;
-    if (test([&] { return f.TreeView1.selectedItem().index() == 2; }))
+    if (test([&] { return selected.index() == 2; }))
         step([] { CreaAlbero(); });
     QString path;
     step([&] { path = PercorsoDaNodo(text); });
-    step([&] { IndiceGenitore = f.TreeView1.selectedItem().index(); });
+    step([&] { IndiceGenitore = selected.index(); });
     step([&] { CaricaSottocartelle(path); });
 }
 
