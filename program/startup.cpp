@@ -2,6 +2,7 @@
 
 #include "app/foto.h"
 #include "platform/dialogs.h"
+#include "platform/environment.h"
 #include "program/foto_events.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 namespace program {
 
 int run(int argc, char** argv) {
+    // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
+    // libraries would start a bus and make folders.
+    platform::prepareSessionEnvironment();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistolo"));
     platform::setApplicationTitle(QStringLiteral("Vistolo"));
