@@ -5,7 +5,8 @@
 # sessions run under strace, following every process and thread: one with a fresh home folder and
 # a temporary folder of its own, which shows the fixture drive's folder Album at start and whose
 # selection then moves up to the drive node so that the sheet fills with the drive's pictures;
-# and one without HOME, which only starts and ends. Each ends with Esc.
+# and one without HOME, whose XDG_RUNTIME_DIR names a folder that no longer exists (a session
+# that ended: Qt would make it again), which only starts and ends. Each ends with Esc.
 #
 # The trace fails the test on any call that made something: an open for writing (O_WRONLY, O_RDWR,
 # O_CREAT, O_TRUNC, creat), a folder made, a rename, link, unlink or removal, a change of mode,
@@ -19,30 +20,6 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
-
-fixture=$(mktemp -d)
-cleanup() {
-    local pid
-    # Processes the program started and left behind, known by the trace.
-    for pid in $(leftovers "$fixture/trace/"); do kill "$pid" 2>/dev/null; done
-    stop_xvfb
-    rm -rf "$fixture"
-}
-trap cleanup EXIT
-home=$fixture/home
-temp=$fixture/tmp
-mkdir -p "$fixture/c/Album" "$home" "$temp" "$fixture/trace"
-
-# A 2 x 2 BMP of 24 bits, a 1 x 1 GIF and the project's camera icon: one of each kind of decoder.
-bmp='BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0'
-bmp+='\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0'
-bmp+='\xff\0\xff\xff\0\xff\0\0\xff\0\xff\xff\0\xff\0\0'
-gif='GIF89a\x01\0\x01\0\x80\0\0\xff\0\xff\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b'
-for folder in "$fixture/c" "$fixture/c/Album"; do
-    printf "$bmp" >"$folder/rosa.bmp"
-    printf "$gif" >"$folder/punto.gif"
-    cp "$(dirname "$program")/data/camera.ico" "$folder/camera.ico" || fail "no camera.ico"
-done
 
 # The processes of the trace files PREFIX* (one file per process or thread) still running.
 leftovers() {
@@ -75,6 +52,30 @@ violations() {
         /^(clone|clone3|fork|vfork)\(/ { if ($0 !~ /CLONE_THREAD/) print; next }
     '
 }
+
+fixture=$(mktemp -d)
+cleanup() {
+    local pid
+    # Processes the program started and left behind, known by the trace.
+    for pid in $(leftovers "$fixture/trace/"); do kill "$pid" 2>/dev/null; done
+    [ -n "${XVFB_PID:-}" ] && stop_xvfb
+    rm -rf "$fixture"
+}
+trap cleanup EXIT
+home=$fixture/home
+temp=$fixture/tmp
+mkdir -p "$fixture/c/Album" "$home" "$temp" "$fixture/trace"
+
+# A 2 x 2 BMP of 24 bits, a 1 x 1 GIF and the project's camera icon: one of each kind of decoder.
+bmp='BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0'
+bmp+='\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0'
+bmp+='\xff\0\xff\xff\0\xff\0\0\xff\0\xff\xff\0\xff\0\0'
+gif='GIF89a\x01\0\x01\0\x80\0\0\xff\0\xff\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b'
+for folder in "$fixture/c" "$fixture/c/Album"; do
+    printf "$bmp" >"$folder/rosa.bmp"
+    printf "$gif" >"$folder/punto.gif"
+    cp "$(dirname "$program")/data/camera.ico" "$folder/camera.ico" || fail "no camera.ico"
+done
 
 # Runs one session of the program under strace with the environment given (env's arguments);
 # "fill" moves the selection to the drive node and waits for its pictures. Checks the trace.
@@ -136,7 +137,7 @@ $found"
 
 start_xvfb || exit 1
 session fresh-home fill HOME="$home" TMPDIR="$temp"
-session no-home start -u HOME TMPDIR="$temp"
+session no-home start -u HOME TMPDIR="$temp" XDG_RUNTIME_DIR="$fixture/ended"
 
 left=$(find "$home" "$temp" -mindepth 1)
 [ -z "$left" ] || fail "the run left files: $left"
