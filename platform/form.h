@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -61,12 +62,16 @@ public:
     void setClientSize(float width, float height);
     /// Puts the window in the middle of the screen.
     void centreOnScreen();
+    /// The fixed dialog frame: a title bar with only the close button, a size the user cannot
+    /// change (the program's own size changes still apply).
+    void setFixedDialogFrame();
 
     QString caption() const;
     void setCaption(const QString& text);
     Flag keyPreview() const { return keyPreview_; }
     void setKeyPreview(Flag on) { keyPreview_ = on ? True : False; }
     void setIcon(const QIcon& icon);
+    QIcon icon() const;
 
     /// Shows an invisible menu's items at the mouse; the chosen item raises its Click.
     void popupMenu(Menu& menu);
@@ -78,6 +83,9 @@ public:
     std::function<void()> onUnload;
     std::function<void(int keyCode, int shift)> onKeyDown;
     std::function<void(int keyCode, int shift)> onKeyUp;
+    /// Mouse events over the client area where no control lies.
+    MouseHandler onMouseDown;
+    MouseHandler onMouseUp;
 
 protected:
     virtual void Form_Load() {
@@ -100,6 +108,14 @@ protected:
         if (onKeyUp)
             onKeyUp(keyCode, shift);
     }
+    virtual void Form_MouseDown(const MouseArgs& args) {
+        if (onMouseDown)
+            onMouseDown(args);
+    }
+    virtual void Form_MouseUp(const MouseArgs& args) {
+        if (onMouseUp)
+            onMouseUp(args);
+    }
 
 private:
     class Window;
@@ -109,6 +125,9 @@ private:
 
     void raiseResize();
     void raiseUnload();
+    void resizeOuter(int width, int height);
+    void moveOuter(QPoint place);
+    void applyPending();
     bool handleKey(QKeyEvent& e, bool press);
 
     QString name_;
@@ -117,6 +136,11 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     Flag keyPreview_ = False;
+    bool fixedSize_ = false;
+    /// The outer place and size asked for while the window was hidden, in pixels: the window
+    /// manager frames it only on showing, so they are asked again then, frame known.
+    std::optional<QPoint> pendingPlace_;
+    std::optional<QSize> pendingSize_;
 };
 
 } // namespace platform

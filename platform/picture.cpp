@@ -18,6 +18,15 @@ QSize Picture::displaySizeFor(QSize box) const {
     return fitWithin(naturalPixels(), box);
 }
 
+QImage Picture::regionAt(QSize size, QRect region) const {
+    const QRect whole(QPoint(0, 0), size);
+    region &= whole;
+    if (region.isEmpty())
+        return {};
+    const QImage image = imageAt(size);
+    return region == whole || image.isNull() ? image : image.copy(region);
+}
+
 namespace {
 
 class ImagePicture final : public Picture {
@@ -31,6 +40,7 @@ public:
             return image_;
         return image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    QImage keptImage() const override { return image_; }
 
 private:
     QImage image_;

@@ -1,11 +1,13 @@
 #include "platform/runtime.h"
 
+#include "platform/form.h"
 #include "platform/twips.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <cstdio>
 #include <unistd.h>
@@ -35,6 +37,36 @@ float screenWidth() {
 float screenHeight() {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? pixelsToTwips(s->geometry().height()) : 0.0f;
+}
+
+namespace {
+
+QRect screenGeometryOf(const Form& form) {
+    const QWidget* w = form.widget();
+    const QScreen* s = w ? QGuiApplication::screenAt(w->frameGeometry().center()) : nullptr;
+    if (!s && w)
+        s = w->screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+
+} // namespace
+
+float screenLeft(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).x());
+}
+
+float screenTop(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).y());
+}
+
+float screenWidth(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).width());
+}
+
+float screenHeight(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).height());
 }
 
 void setMousePointer(int p) {

@@ -2,6 +2,8 @@
 
 namespace platform {
 
+class Form;
+
 /// Lets every pending event run once. Handlers may be re-entered meanwhile.
 void yield();
 
@@ -11,6 +13,12 @@ void yield();
 /// The screen's size in twips.
 float screenWidth();
 float screenHeight();
+/// The place and size, in twips, of the screen that holds the form's window (the one under the
+/// window's centre; the primary screen when the window is on none).
+float screenLeft(const Form& form);
+float screenTop(const Form& form);
+float screenWidth(const Form& form);
+float screenHeight(const Form& form);
 
 /// The program-wide mouse pointer, kept until set again.
 namespace pointer {

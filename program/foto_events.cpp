@@ -10,6 +10,12 @@
 #include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
 #include "tree/tree_modulo.h"
+#include "viewer/interval_dialog.h"
+#include "viewer/slideshow.h"
+#include "viewer/thumbnail_click.h"
+#include "viewer/zoom.h"
+
+#include <QObject>
 
 namespace program {
 
@@ -54,6 +60,14 @@ void connectFoto(vistolo::Foto& f) {
     f.TreeView1.onExpand = [](const platform::Node& n) { vistolo::TreeView1_Expand(n); };
     f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
     f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
+    f.Foto1.onMouseUp = [](std::int32_t index, const platform::MouseArgs& a) {
+        vistolo::Foto1_MouseUp(index, a);
+    };
+    f.Ripetizione.onClick = [] { vistolo::Ripetizione_Click(); };
+    f.Tempodiripetizione.onClick = [] { vistolo::Tempodiripetizione_Click(); };
+    f.onUnload = [] { vistolo::Slideshow_MainWindowClosed(); };
+    // The viewer belongs to the main window: it goes with it.
+    QObject::connect(f.widget(), &QObject::destroyed, [] { vistolo::releaseZoom(); });
 }
 
 } // namespace program

@@ -1,6 +1,7 @@
 #include "sheet/sheet.h"
 
 #include "app/foto.h"
+#include "app/globals.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -32,6 +33,7 @@ QSize thumbnailDisplaySize(Foto& f) {
 void MostraCartella(QString path) {
     Foto& f = FOTO();
     const std::uint64_t generation = ++fillGeneration;
+    ++SheetFills;
     // The decodes of an older fill that is still running are of no more use.
     if (runningDecodes)
         runningDecodes->cancel();

@@ -9,43 +9,24 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
+. "$here/framebuffer.bash"
 
 fixture=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$fixture"' EXIT
 mkdir -p "$fixture/c/Album" "$fixture/fb"
+FB_DIR="$fixture/fb"
 
 # start_xvfb as it is, with the framebuffer file: the job it starts runs this function, which
 # becomes the server itself, so that XVFB_PID stays the server's.
-Xvfb() { exec /usr/bin/Xvfb "$@" -fbdir "$fixture/fb"; }
+Xvfb() { exec /usr/bin/Xvfb "$@" -fbdir "$FB_DIR"; }
 
-le32() {
-    printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) \
-        $(($1 >> 24 & 255))
-}
-# A 32 x 24 BMP of 24 bits, every pixel magenta (blue, green, red: ff 00 ff).
-magenta_bmp() {
-    local w=32 h=24
-    {
-        printf "BM$(le32 $((54 + w * h * 3)))$(le32 0)$(le32 54)$(le32 40)$(le32 $w)$(le32 $h)"
-        printf "\\x01\\x00\\x18\\x00$(le32 0)$(le32 $((w * h * 3)))$(le32 2835)$(le32 2835)"
-        printf "$(le32 0)$(le32 0)"
-        printf '\xff\x00\xff%.0s' $(seq $((w * h)))
-    } >"$1"
-}
-for n in 1 2 3; do magenta_bmp "$fixture/c/p$n.bmp"; done
+for n in 1 2 3; do colour_bmp "$fixture/c/p$n.bmp" 32 24 ff 00 ff; done
 
-# The magenta pixels of the screen inside the rectangle x0 <= x < x1, y0 <= y < y1. The XWD
-# header gives where the pixels begin and the length of a line; pixels are 32 bits, blue first.
+# The magenta pixels of the screen inside the rectangle x0 <= x < x1, y0 <= y < y1.
 magenta_pixels() {
-    local fb="$fixture/fb/Xvfb_screen0"
-    local header=($(od -An -v -tu1 -N100 "$fb"))
-    be32() { echo $((header[$1] << 24 | header[$1 + 1] << 16 | header[$1 + 2] << 8 | header[$1 + 3])); }
-    local start=$(($(be32 0) + $(be32 76) * 12)) line=$(be32 48)
-    LC_ALL=C grep -aobP '\xff\x00\xff' "$fb" | awk -F: -v s="$start" -v l="$line" \
-        -v x0="$1" -v x1="$2" -v y0="$3" -v y1="$4" '
-        { o = $1 - s; if (o < 0 || o % 4) next; y = int(o / l); x = (o % l) / 4
-          if (x >= x0 && x < x1 && y >= y0 && y < y1) n++ }
-        END { print n + 0 }'
+    local found
+    found=($(colour_pixels ff 00 ff "$@"))
+    echo "${found[0]}"
 }
 
 start_xvfb || exit 1

@@ -36,7 +36,9 @@ cy=$(((E2E_SCREEN_H - h) / 2))
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool keydown Escape
-sleep 1
+# Held for less than the server's autorepeat delay (660 ms): a repeat's release is told from the
+# real one only by Qt's look at the next event, which a loaded machine can miss.
+sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the press of Esc"
 xdotool keyup Escape
 
