@@ -135,6 +135,14 @@ $found"
     echo "$name: $(cat "$prefix".* | wc -l) calls traced in $(ls "$prefix".* | wc -l) threads"
 }
 
+# fontconfig rewrites its cache of a font folder that changed since the cache was made, as in any
+# program that draws text; the system's font packages bring the caches up to date when they
+# install fonts. So do the same first, for the configuration the program runs under (the tests'
+# own when ctest gives one), so that a write the trace shows is the program's.
+HOME="$home" fc-cache || fail "fc-cache could not bring the font caches up to date"
+[ -z "$(find "$home" -mindepth 1)" ] ||
+    fail "the machine's font caches are stale for this user (fc-cache wrote into the home folder)"
+
 start_xvfb || exit 1
 session fresh-home fill HOME="$home" TMPDIR="$temp"
 session no-home start -u HOME TMPDIR="$temp" XDG_RUNTIME_DIR="$fixture/ended"
