@@ -241,9 +241,11 @@ DriveTable DriveTable::fromMounts(const QByteArray& mountTable,
 
 const DriveTable& DriveTable::instance() {
     // Read once per process for each value of VISTOLO_DRIVES: tests point the program at their
-    // fixtures by setting it, and the program never changes it.
+    // fixtures by setting it, and the program never changes it. The tables live as long as the
+    // process (threads may still be reading a path while it exits), so the hash is never
+    // destroyed, and they stay reachable from it to the end.
     static QMutex mutex;
-    static QHash<QByteArray, DriveTable*> tables;
+    static auto& tables = *new QHash<QByteArray, DriveTable*>;
     const QByteArray spec = qgetenv("VISTOLO_DRIVES");
     QMutexLocker lock(&mutex);
     DriveTable*& table = tables[spec];

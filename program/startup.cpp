@@ -3,6 +3,7 @@
 #include "app/foto.h"
 #include "platform/dialogs.h"
 #include "platform/dispatch.h"
+#include "platform/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
 
@@ -11,6 +12,9 @@
 namespace program {
 
 int run(int argc, char** argv) {
+    // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
+    // libraries would start a bus and make folders.
+    platform::prepareSessionEnvironment();
     // --help and --version are answered before the toolkit starts: they need no display.
     if (const CommandLine early = parseCommandLine(argc, argv);
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
