@@ -56,7 +56,8 @@ wait_sheet() {
 end() {
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     xdotool key Escape
-    code=$(wait_exit "$pid") || fail "the program did not end on Esc"
+    wait_exit "$pid" || fail "the program did not end on Esc"
+    code=$exit_code
     [ "$code" = 0 ] || fail "exit code $code"
 }
 said() { grep '^vistolo:' "$fixture/err"; }

@@ -9,13 +9,13 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
-. "$here/pixels.bash"
+. "$here/pictures.bash"
 
 fixture=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$fixture"' EXIT
-colour_bmp "$fixture/magenta.bmp" ff 00 ff
-colour_bmp "$fixture/cyan.bmp" ff ff 00
+bmp24 "$fixture/magenta.bmp" 32 24 ff00ff
+bmp24 "$fixture/cyan.bmp" 32 24 00ffff
 # Every folder holds eight cyan pictures (links to one file, made by perl in one process), so
 # that each fill takes longer than the key's repeat: each press comes while the fill of the
 # folder before still runs. The last folder holds three magenta ones.
@@ -25,7 +25,8 @@ perl -e 'my ($root, $cyan) = @ARGV; mkdir "$root/c"; mkdir "$root/c/grande";
     fail "could not make the fixture"
 mkdir "$fixture/c/grande/d2999"
 for n in 1 2 3; do cp "$fixture/magenta.bmp" "$fixture/c/grande/d2999/p$n.bmp"; done
-use_framebuffer "$fixture/fb"
+export E2E_FBDIR="$fixture/fb"
+mkdir -p "$E2E_FBDIR"
 
 start_xvfb || exit 1
 export QT_QPA_PLATFORM=xcb
@@ -64,11 +65,11 @@ stack=$(awk '/^VmStk:/ {print $2}' "/proc/$pid/status")
 # Three thumbnails of 93 x 93 pixels: at least 3 x 6000 magenta pixels once they are all shown.
 magenta=0
 for _ in $(seq 1 200); do
-    magenta=$(colour_pixels ff 00 ff $sheet)
+    magenta=$(screen_pixels ff00ff $sheet)
     [ "$magenta" -ge 18000 ] && break
     sleep 0.1
 done
-cyan=$(colour_pixels ff ff 00 $sheet)
+cyan=$(screen_pixels 00ffff $sheet)
 kill -0 "$pid" 2>/dev/null || ended "after the key was held"
 [ "$magenta" -ge 18000 ] || fail "only $magenta magenta pixels in the sheet: not the last folder"
 [ "$cyan" -lt 100 ] || fail "$cyan cyan pixels in the sheet: a folder passed on the way shows"

@@ -49,6 +49,7 @@ fi
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool key Escape
-code=$(wait_exit "$pid") || fail "the program did not end on Esc"
+wait_exit "$pid" || fail "the program did not end on Esc"
+code=$exit_code
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: ${win_w}x$win_h at scale 2; $magenta magenta and $green green thumbnail pixels"

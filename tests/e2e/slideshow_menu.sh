@@ -8,17 +8,16 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
-. "$here/framebuffer.bash"
+. "$here/pictures.bash"
 
 fixture=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$fixture"' EXIT
 mkdir -p "$fixture/c/Album" "$fixture/fb"
-FB_DIR="$fixture/fb"
-Xvfb() { exec /usr/bin/Xvfb "$@" -fbdir "$FB_DIR"; }
+export E2E_FBDIR="$fixture/fb"
 
-colour_bmp "$fixture/c/p1.bmp" 64 48 ff 00 ff
-colour_bmp "$fixture/c/p2.bmp" 64 48 00 ff ff
-colour_bmp "$fixture/c/p3.bmp" 64 48 00 ff 00
+bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
+bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
+bmp24 "$fixture/c/p3.bmp" 64 48 00ff00
 
 start_xvfb || exit 1
 export QT_QPA_PLATFORM=xcb
@@ -27,7 +26,7 @@ pid=$!
 
 id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
 window_geometry "$id"
-fx=$WIN_X fy=$WIN_Y fw=$WIN_W fh=$WIN_H
+fx=$win_x fy=$win_y fw=$win_w fh=$win_h
 sleep 1
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
@@ -36,7 +35,7 @@ xdotool key Up
 
 box=(0)
 for _ in $(seq 1 100); do
-    box=($(colour_pixels ff 00 ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
+    box=($(screen_box ff00ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
     [ "${box[0]}" -ge 5000 ] && break
     sleep 0.1
 done

@@ -38,6 +38,7 @@ xdotool keydown Escape
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the press of Esc"
 xdotool keyup Escape
-code=$(wait_exit "$pid") || fail "the program did not end on the release of Esc"
+wait_exit "$pid" || fail "the program did not end on the release of Esc"
+code=$exit_code
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: window $w x $h at $x,$y; Esc ended the program with code 0"

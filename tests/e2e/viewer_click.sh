@@ -8,17 +8,16 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
-. "$here/framebuffer.bash"
+. "$here/pictures.bash"
 
 fixture=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$fixture"' EXIT
 mkdir -p "$fixture/c/Album" "$fixture/fb"
-FB_DIR="$fixture/fb"
-Xvfb() { exec /usr/bin/Xvfb "$@" -fbdir "$FB_DIR"; }
+export E2E_FBDIR="$fixture/fb"
 
-colour_bmp "$fixture/c/p1.bmp" 64 48 ff 00 ff
-colour_bmp "$fixture/c/p2.bmp" 64 48 00 ff ff
-colour_bmp "$fixture/c/p3.bmp" 64 48 00 ff ff
+bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
+bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
+bmp24 "$fixture/c/p3.bmp" 64 48 ffff00
 
 start_xvfb || exit 1
 export QT_QPA_PLATFORM=xcb
@@ -27,7 +26,7 @@ pid=$!
 
 id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
 window_geometry "$id"
-fx=$WIN_X fy=$WIN_Y fw=$WIN_W fh=$WIN_H
+fx=$win_x fy=$win_y fw=$win_w fh=$win_h
 sleep 1
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
@@ -37,7 +36,7 @@ xdotool key Up
 # The first thumbnail: the magenta pixels right of the tree.
 box=(0)
 for _ in $(seq 1 100); do
-    box=($(colour_pixels ff 00 ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
+    box=($(screen_box ff00ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
     [ "${box[0]}" -ge 5000 ] && break
     sleep 0.1
 done
@@ -50,19 +49,19 @@ title=$(xdotool getwindowname "$zid")
 window_geometry "$zid"
 # 99 % of 1280 x 1024 and centred; without a window manager the window has no frame.
 want_w=1267 want_h=1014
-[ $((WIN_W - want_w)) -ge -1 ] && [ $((WIN_W - want_w)) -le 1 ] &&
-    [ $((WIN_H - want_h)) -ge -1 ] && [ $((WIN_H - want_h)) -le 1 ] ||
-    fail "viewer ${WIN_W}x${WIN_H}, not ${want_w}x${want_h}"
-cx=$(((E2E_SCREEN_W - WIN_W) / 2)) cy=$(((E2E_SCREEN_H - WIN_H) / 2))
-[ $((WIN_X - cx)) -ge -1 ] && [ $((WIN_X - cx)) -le 1 ] &&
-    [ $((WIN_Y - cy)) -ge -1 ] && [ $((WIN_Y - cy)) -le 1 ] ||
-    fail "viewer at $WIN_X,$WIN_Y, not centred at $cx,$cy"
+[ $((win_w - want_w)) -ge -1 ] && [ $((win_w - want_w)) -le 1 ] &&
+    [ $((win_h - want_h)) -ge -1 ] && [ $((win_h - want_h)) -le 1 ] ||
+    fail "viewer ${win_w}x${win_h}, not ${want_w}x${want_h}"
+cx=$(((E2E_SCREEN_W - win_w) / 2)) cy=$(((E2E_SCREEN_H - win_h) / 2))
+[ $((win_x - cx)) -ge -1 ] && [ $((win_x - cx)) -le 1 ] &&
+    [ $((win_y - cy)) -ge -1 ] && [ $((win_y - cy)) -le 1 ] ||
+    fail "viewer at $win_x,$win_y, not centred at $cx,$cy"
 
 # The picture, 64 x 48 at natural size, in the middle of the viewer.
-vx=$WIN_X vy=$WIN_Y vw=$WIN_W vh=$WIN_H
+vx=$win_x vy=$win_y vw=$win_w vh=$win_h
 shown=(0)
 for _ in $(seq 1 50); do
-    shown=($(colour_pixels ff 00 ff "$vx" $((vx + vw)) "$vy" $((vy + vh))))
+    shown=($(screen_box ff00ff "$vx" $((vx + vw)) "$vy" $((vy + vh))))
     [ "${shown[0]}" -ge 3072 ] && break
     sleep 0.1
 done
@@ -81,7 +80,7 @@ for _ in $(seq 1 50); do
 done
 [ "$title" = "Immagine n°   2   C:\\p2.bmp" ] || fail "after a left click the viewer is titled '$title'"
 for _ in $(seq 1 50); do
-    yellow=($(colour_pixels 00 ff ff "$vx" $((vx + vw)) "$vy" $((vy + vh))))
+    yellow=($(screen_box ffff00 "$vx" $((vx + vw)) "$vy" $((vy + vh))))
     [ "${yellow[0]}" -ge 3072 ] && break
     sleep 0.1
 done

@@ -38,7 +38,8 @@ start_xvfb() {
 }
 
 stop_xvfb() {
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+    [ -n "${XVFB_PID:-}" ] || return 0
+    kill "$XVFB_PID" 2>/dev/null
     wait "$XVFB_PID" 2>/dev/null || true
 }
 
@@ -57,18 +58,29 @@ wait_window() {
 }
 
 # The pixels of one colour (RRGGBB) on the screen inside the rectangle x0 <= x < x1,
-# y0 <= y < y1. The XWD header gives where the pixels begin and the length of a line; pixels are
-# 32 bits, blue first.
-screen_pixels() {
+# y0 <= y < y1, with their bounding box: prints "n x0 y0 x1 y1" (x1 and y1 past the last pixel),
+# "0 0 0 0 0" for none. The screen is Xvfb's framebuffer file in E2E_FBDIR; its XWD header gives
+# where the pixels begin and the length of a line; pixels are 32 bits, blue first.
+screen_box() {
     local rgb=$1 fb="$E2E_FBDIR/Xvfb_screen0"
     local header=($(od -An -v -tu1 -N100 "$fb"))
     be32() { echo $((header[$1] << 24 | header[$1 + 1] << 16 | header[$1 + 2] << 8 | header[$1 + 3])); }
     local start=$(($(be32 0) + $(be32 76) * 12)) line=$(be32 48)
     LC_ALL=C grep -aobP "\\x${rgb:4:2}\\x${rgb:2:2}\\x${rgb:0:2}" "$fb" | awk -F: -v s="$start" \
         -v l="$line" -v x0="$2" -v x1="$3" -v y0="$4" -v y1="$5" '
+        BEGIN { minx = miny = 1e9; maxx = maxy = -1 }
         { o = $1 - s; if (o < 0 || o % 4) next; y = int(o / l); x = (o % l) / 4
-          if (x >= x0 && x < x1 && y >= y0 && y < y1) n++ }
-        END { print n + 0 }'
+          if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+              n++; if (x < minx) minx = x; if (y < miny) miny = y
+              if (x > maxx) maxx = x; if (y > maxy) maxy = y } }
+        END { if (n) print n, minx, miny, maxx + 1, maxy + 1; else print 0, 0, 0, 0, 0 }'
+}
+
+# The number of pixels of one colour (RRGGBB) inside the rectangle x0 <= x < x1, y0 <= y < y1.
+screen_pixels() {
+    local found
+    found=($(screen_box "$@"))
+    echo "${found[0]}"
 }
 
 # Sets win_x, win_y, win_w and win_h to the place and size of a window's client area.
@@ -81,8 +93,9 @@ window_geometry() {
     win_h=$(awk '/Height:/ {print $2}' <<<"$info")
 }
 
-# Waits up to five seconds for the program to end and prints its exit code; when it runs on, it
-# is killed and the call fails.
+# Waits up to five seconds for the program to end and sets exit_code to its exit code; when it
+# runs on, it is killed and the call fails. It must run in the shell that started the program
+# (not inside $(...)): only that shell can wait for it.
 wait_exit() {
     local pid=$1
     for _ in $(seq 1 50); do
@@ -95,7 +108,7 @@ wait_exit() {
         return 1
     fi
     wait "$pid"
-    echo $?
+    exit_code=$?
 }
 
 fail() {

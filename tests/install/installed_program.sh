@@ -37,9 +37,12 @@ grep -qx 'Categories=Graphics;Viewer;' "$prefix/share/applications/vistolo.deskt
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.vistolo.vistolo.metainfo.xml" \
     >"$work/appstream" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream")"
 
-# Debugging information names the sources; the program itself holds no path of the build.
+# Debugging information names the sources; the program itself holds no path of the build. (A
+# build with the sanitizers names its sources in its instrumentation: nothing to check there.)
 strip -o "$work/stripped" "$prefix/bin/vistolo"
-! grep -qaF "$(cd "$build" && pwd -P)" "$work/stripped" || fail "a build path is compiled in"
+if ! grep -qaF "__asan_init" "$work/stripped"; then
+    ! grep -qaF "$(cd "$build" && pwd -P)" "$work/stripped" || fail "a build path is compiled in"
+fi
 
 mkdir -p "$work/c/Album" "$work/fb"
 mkdir -m 700 "$work/run"
@@ -62,6 +65,7 @@ grep -q 'Icon (64 x 64)' <<<"$sizes" && grep -q 'Icon (48 x 48)' <<<"$sizes" ||
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool key Escape
-code=$(wait_exit "$pid") || fail "the program did not end on Esc"
+wait_exit "$pid" || fail "the program did not end on Esc"
+code=$exit_code
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: installed, validated, and run from $prefix ($teal teal pixels in the tree)"

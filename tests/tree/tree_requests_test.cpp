@@ -3,6 +3,7 @@
 #include "app/requestloop.h"
 #include "tree_fixture.h"
 
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -83,6 +84,9 @@ TEST_F(Requests, AHeldArrowKeyOverThousandsOfFoldersEndsOnTheLastOneWithAFlatSta
     // The presses come from another thread, as the display connection's reader brings them: each
     // one wakes the event loop, and a yield runs the ones that have come, however deep it is.
     std::thread keyboard;
+    // The keyboard device every key event names is made here, on the GUI thread, where it
+    // belongs to the application: made by the first event on the other thread, it could not be.
+    (void)QInputDevice::primaryKeyboard();
     QTimer::singleShot(0, w, [&] {
         keyboard = std::thread([w] {
             for (int i = 0; i < Presses; ++i) {
