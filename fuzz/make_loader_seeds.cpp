@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QList<QRgb> colours;
     for (int i = 0; i < 16; ++i)
         colours << qRgb(i * 16, 255 - i * 16, (i * 80) % 256);
-    GifSpec plain{QSize(60, 40), QRect(0, 0, 60, 40), noise(2400, 16), colours};
+    GifSpec plain = gifSpec(QSize(60, 40), noise(2400, 16), colours);
     plain.minimumCodeSize = 4;
     save(folder, "plain.gif", gifFile(plain));
     GifSpec interlaced = plain;
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     interlaced.local = colours;
     interlaced.transparent = 3;
     save(folder, "interlaced.gif", gifFile(interlaced));
-    GifSpec framed{QSize(40, 30), QRect(5, 4, 20, 12), noise(240, 4), palette()};
+    GifSpec framed = gifSpec(QSize(40, 30), noise(240, 4), palette());
+    framed.frame = QRect(5, 4, 20, 12);
     save(folder, "framed.gif", gifFile(framed));
     GifSpec cut = plain;
     cut.dataBytes = 300;

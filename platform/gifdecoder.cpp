@@ -170,18 +170,23 @@ QImage GifDecoder::decode(QSize target) const {
     std::vector<QRgb> colours(static_cast<size_t>(shown.width()));
     int x = 0;
     int rowIndex = 0;
+    // Hands on the row's first n pixels (all of them but where the data ends within it).
+    const auto putRow = [&](int n) {
+        const int y = frame_.top() + storedRow(rowIndex++, height, interlaced_);
+        const int from = shown.left() - frame_.left();
+        const int count = std::min(n - from, shown.width());
+        if (y < shown.top() || y > shown.bottom() || count <= 0)
+            return;
+        for (int i = 0; i < count; ++i)
+            colours[size_t(i)] = palette_.at(indices[size_t(from + i)]);
+        sink.put(y, shown.left(), count, colours.data());
+    };
     const auto place = [&](uchar index) {
         indices[size_t(x++)] = index;
         if (x < width)
             return true;
         x = 0;
-        const int y = frame_.top() + storedRow(rowIndex++, height, interlaced_);
-        if (y >= shown.top() && y <= shown.bottom()) {
-            const int from = shown.left() - frame_.left();
-            for (int i = 0; i < shown.width(); ++i)
-                colours[size_t(i)] = palette_.at(indices[size_t(from + i)]);
-            sink.put(y, shown.left(), shown.width(), colours.data());
-        }
+        putRow(width);
         return rowIndex < height;
     };
 
@@ -252,6 +257,8 @@ QImage GifDecoder::decode(QSize target) const {
             ++codeWidth;
         previous = code;
     }
+    if (x > 0 && rowIndex < height)
+        putRow(x);
     return sink.take();
 }
 

@@ -413,6 +413,9 @@ PictureHeader readPictureHeader(const HostFile& file) {
     if (isMetafile(head)) {
         PictureHeader h;
         h.format = PictureFormat::Metafile;
+        // An enhanced metafile's header gives the file's length: a shorter file was cut.
+        const bool enhanced = le32(head, 0) == 1;
+        h.complete = !enhanced || le32(head, 48) <= file.size();
         return h;
     }
     const quint16 type = le16(head, 2);

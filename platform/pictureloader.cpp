@@ -87,7 +87,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     case PictureFormat::Metafile: {
         // Metafiles are played, not decoded: the metafile player takes the file's bytes, and
         // plays them once at the display size, which becomes the picture's first image.
-        if (file.size() > MaxMetafileBytes)
+        if (!header.complete || file.size() > MaxMetafileBytes)
             throw Error(err::InvalidPicture);
         PictureRef picture;
         {

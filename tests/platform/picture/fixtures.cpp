@@ -281,6 +281,15 @@ QByteArray lzw(const QList<int>& indices, int minimumCodeSize) {
     return out;
 }
 
+GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global) {
+    GifSpec spec;
+    spec.screen = size;
+    spec.frame = QRect(QPoint(0, 0), size);
+    spec.indices = indices;
+    spec.global = global;
+    return spec;
+}
+
 QByteArray gifFile(const GifSpec& spec) {
     const auto paletteBits = [](const QList<QRgb>& colours) {
         int bits = 0;
@@ -376,14 +385,26 @@ int maxChannelDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
-qint64 peakResidentKb() {
+namespace {
+
+qint64 statusKb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+} // namespace
+
+qint64 peakResidentKb() {
+    return statusKb("VmHWM:");
+}
+
+qint64 residentKb() {
+    return statusKb("VmRSS:");
 }
 
 bool resetPeakResident() {

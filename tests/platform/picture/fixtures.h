@@ -58,6 +58,8 @@ struct GifSpec {
     int minimumCodeSize = 2; ///< LZW's; at least the bits of the largest index
     int dataBytes = -1;      ///< cut the LZW data to this many bytes (-1: keep it whole)
 };
+/// A GIF whose one image fills its screen, in the global palette.
+GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global);
 QByteArray gifFile(const GifSpec& spec);
 /// LZW codes for indices, as a GIF stores them (without the sub-blocks).
 QByteArray lzw(const QList<int>& indices, int minimumCodeSize);
@@ -72,6 +74,8 @@ int maxChannelDifference(const QImage& a, const QImage& b);
 /// Peak resident size of this process in kB, and a reset of it to the current size (false when
 /// the kernel does not allow it).
 qint64 peakResidentKb();
+/// The resident size of this process in kB now.
+qint64 residentKb();
 bool resetPeakResident();
 
 } // namespace picture_fixtures
