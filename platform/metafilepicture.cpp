@@ -1,6 +1,7 @@
 #include "platform/metafilepicture.h"
 
 #include "platform/decodebudget.h"
+#include "platform/decodelimits.h"
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"
 
@@ -29,8 +30,11 @@ public:
         // within the decode budget: the image and what the painter draws through.
         QImage image;
         {
-            const decodebudget::Reservation reserved(qint64(devicePixels.width()) *
-                                                     devicePixels.height() * 8);
+            // A size beyond the pixel limit, or not a size at all, is refused by the player
+            // before it allocates anything.
+            const bool drawable = decodelimits::withinPixelLimit(devicePixels);
+            const decodebudget::Reservation reserved(
+                drawable ? qint64(devicePixels.width()) * devicePixels.height() * 8 : 0);
             image = metafile_.render(devicePixels);
         }
         QMutexLocker lock(&mutex_);
