@@ -153,7 +153,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         if (!thumbnail.isNull())
             return std::make_shared<RasterPicture>(std::move(source), thumbnail);
     }
-    QImage image = decodeFile(file, source, display);
+    QImage image = readWithQt(reader, source, display);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), std::move(image));

@@ -104,6 +104,10 @@ QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) 
     reader.setAutoTransform(true);
     if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
         return {};
+    return readWithQt(reader, source, size);
+}
+
+QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {
     const decodebudget::Reservation reserved(qtDecodeBytes(source, size));
     const QImage image = readAtSize(reader, size, source.transposed);
     return image.size() == size ? image : QImage();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QSize>
 
@@ -27,6 +28,9 @@ struct RasterSource {
 /// DCT scaling; an icon's image (at most MaxIconSide a side) is decoded by Qt and then scaled.
 /// Null when the file does not decode as its header promised. Throws nothing.
 QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size);
+/// The same through a reader of Qt's already open on a JPEG or icon file (the loader's, which
+/// read its header): the read at size within a reservation of the decode budget.
+QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size);
 
 /// Decodes the source's file at a size given after the orientation: scaled by the decoder (a JPEG
 /// by libjpeg's DCT scaling, so the full size is never in memory). A null image when the size
