@@ -16,11 +16,10 @@ namespace platform::decodebudget {
 constexpr qint64 BudgetBytes = qint64(160) << 20;
 
 /// A reservation held for the life of one decode. The constructor waits, in the order the
-/// reservations were asked for, until the bytes fit
-/// beside what the others hold, or until no other decode holds any (so one bigger than the
-/// budget runs alone and nothing waits forever). A thread holds at most one reservation at a
-/// time: a decode that needs more takes it within its own reservation, never by nesting another
-/// (which could wait on itself).
+/// reservations were asked for, until the bytes fit beside what the others hold, or until no
+/// other decode holds any (so one bigger than the budget runs alone and nothing waits for ever).
+/// A thread holds at most one reservation at a time: a decode that needs more takes it within its
+/// own reservation, never by nesting another (which could wait on itself).
 class Reservation {
 public:
     explicit Reservation(qint64 bytes);
