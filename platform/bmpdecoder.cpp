@@ -128,6 +128,9 @@ BmpDecoder::BmpDecoder(const HostFile& file)
         // its bit count allows, and say so only by where its pixels start.
         if (offBits > paletteAt)
             count = std::min(count, (qint64(offBits) - paletteAt) / entryBytes);
+        // A file whose pixels' offset lies inside its headers has them after its palette.
+        if (offBits < paletteAt)
+            pixelsAt_ = paletteAt + count * entryBytes;
         const QByteArray entries = file.readAt(paletteAt, count * entryBytes);
         for (qint64 i = 0; i + entryBytes <= entries.size(); i += entryBytes)
             palette_ << qRgb(uchar(entries[i + 2]), uchar(entries[i + 1]), uchar(entries[i]));
