@@ -13,7 +13,11 @@
 #include "support/error_of.h"
 #include "support/tempfolder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
+
+#include <cstring>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +176,43 @@ const CutCase cutCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(HostileFolder, CutShort, ::testing::ValuesIn(cutCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Files whose data is small because their picture is plain, not because they lie: each loads,
+// and its thumbnail shows the plain colour.
+TEST(HostileFolder, PlainPicturesInLittleDataStillLoad) {
+    QImage grey(4000, 3000, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(50);
+        ASSERT_TRUE(writer.write(grey.copy(0, 0, 2000, 1500)));
+    }
+    GifSpec gif = gifSpec(QSize(3000, 2000), QList<int>(3000 * 2000, 2), palette());
+    const QList<std::pair<const char*, QByteArray>> files = {
+        {"baseline JPEG", qtWritten(grey, "jpeg", 50)},
+        {"progressive JPEG", progressive},
+        {"GIF", gifFile(gif)},
+    };
+    testing_support::TempFolder temp;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QByteArray path = QFile::encodeName(temp.write(QStringLiteral("plain"), bytes));
+        const PictureRef picture = loadPictureFromHost(path, 0, 0, QSize(94, 94));
+        ASSERT_TRUE(picture);
+        const QImage shown = picture->imageAt(fitWithin(picture->naturalPixels(), QSize(94, 94)));
+        ASSERT_FALSE(shown.isNull());
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        const QColor want =
+            std::strcmp(name, "GIF") == 0 ? QColor(palette().at(2)) : QColor(128, 128, 128);
+        EXPECT_NEAR(centre.red(), want.red(), 3);
+        EXPECT_NEAR(centre.green(), want.green(), 3);
+        EXPECT_NEAR(centre.blue(), want.blue(), 3);
+    }
+}
 
 // A file listed with the folder but removed before its decode fails with 53, as a missing one.
 TEST(HostileFolder, FileThatVanishesBetweenListingAndDecode) {
