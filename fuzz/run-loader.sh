@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the picture loader's fuzz target with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs it for the seconds given, from a corpus seeded with the
-# shared corpus's bitmaps and small metafiles, the project's icon files and a JPEG made from one of
-# the bitmaps.
+# shared corpus's bitmaps and small metafiles, the project's icon files, a JPEG made from one of
+# the bitmaps, and GIFs and bitmaps made by the tests' fixtures (fuzz/make_loader_seeds.cpp).
 #
 #   fuzz/run-loader.sh SECONDS   (BUILD: the build folder, default build-fuzz-loader; JOBS: runs)
 #
@@ -25,8 +25,10 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_CAST_FROM_ASCII -
        -I"$root" $qt)
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
-# The loader and what it needs of the platform: files, paths, limits, the cache, the player.
+# The loader and what it needs of the platform: files, paths, limits, the cache, the budget, our
+# BMP and GIF decoders, the player.
 sources=("$root"/platform/{error,picture,pictureloader,picturefile,rasterpicture,decodecache,metafilepicture}.cpp
+         "$root"/platform/{bmpdecoder,gifdecoder,imagesink,decodebudget}.cpp
          "$root"/platform/{decodelimits,exifthumbnail,paths,kernel}.cpp
          "$root"/platform/metafile/*.cpp "$here/loader_fuzz.cpp")
 objects=()
@@ -40,6 +42,10 @@ for src in "${sources[@]}"; do
 done
 clang++ "${sanitize[@]}" -fsanitize=fuzzer "${objects[@]}" $(pkg-config --libs Qt6Gui libexif) \
   -o "$build/loader_fuzz"
+
+clang++ "${flags[@]}" "$here/make_loader_seeds.cpp" "$root/tests/platform/picture/fixtures.cpp" \
+  $(pkg-config --libs Qt6Gui) -o "$build/make_loader_seeds"
+"$build/make_loader_seeds" "$build/seeds" >/dev/null
 
 for d in /work/shared/corpus "$root/../shared/corpus"; do
   if [ -d "$d" ]; then

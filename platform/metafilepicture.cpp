@@ -1,5 +1,7 @@
 #include "platform/metafilepicture.h"
 
+#include "platform/decodebudget.h"
+#include "platform/decodelimits.h"
 #include "platform/error.h"
 #include "platform/metafile/metafile.h"
 
@@ -24,8 +26,17 @@ public:
             if (!last_.isNull() && last_.size() == devicePixels)
                 return last_;
         }
-        // Played outside the lock, so that two sizes can be made at once on two workers.
-        QImage image = metafile_.render(devicePixels);
+        // Played outside the lock, so that two sizes can be made at once on two workers, each
+        // within the decode budget: the image and what the painter draws through.
+        QImage image;
+        {
+            // A size beyond the pixel limit, or not a size at all, is refused by the player
+            // before it allocates anything.
+            const bool drawable = decodelimits::withinPixelLimit(devicePixels);
+            const decodebudget::Reservation reserved(
+                drawable ? qint64(devicePixels.width()) * devicePixels.height() * 8 : 0);
+            image = metafile_.render(devicePixels);
+        }
         QMutexLocker lock(&mutex_);
         last_ = image;
         return image;

@@ -1,10 +1,13 @@
 #include "platform/picturefile.h"
 
+#include "platform/decodebudget.h"
 #include "platform/error.h"
+#include "platform/filecursor.h"
 
 #include <QFile>
 #include <QtEndian>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,66 +68,6 @@ std::unique_ptr<QIODevice> HostFile::device() const {
 
 namespace {
 
-// Walks a file forward through a window, for following its blocks without reading it whole.
-class Cursor {
-public:
-    Cursor(const HostFile& file, qint64 pos)
-        : file_(file)
-        , pos_(pos) {}
-
-    qint64 pos() const { return pos_; }
-    /// Moves to pos; false when that lies past the end of the file.
-    bool seek(qint64 pos) {
-        pos_ = pos;
-        return pos >= 0 && pos <= file_.size();
-    }
-    bool skip(qint64 n) { return n >= 0 && seek(pos_ + n); }
-    /// The next byte, or -1 at the end of the file.
-    int byte() {
-        if (!ensure())
-            return -1;
-        return static_cast<unsigned char>(window_[pos_++ - start_]);
-    }
-    int u16le() {
-        const int lo = byte();
-        const int hi = byte();
-        return hi < 0 ? -1 : lo | hi << 8;
-    }
-    int u16be() {
-        const int hi = byte();
-        const int lo = byte();
-        return lo < 0 ? -1 : lo | hi << 8;
-    }
-    /// Moves to the next byte of value b; false (at the end) when there is none.
-    bool find(unsigned char b) {
-        while (ensure()) {
-            const char* from = window_.constData() + (pos_ - start_);
-            const qint64 left = start_ + window_.size() - pos_;
-            if (const void* hit = std::memchr(from, b, size_t(left))) {
-                pos_ += static_cast<const char*>(hit) - from;
-                return true;
-            }
-            pos_ += left;
-        }
-        return false;
-    }
-
-private:
-    bool ensure() {
-        if (pos_ >= start_ && pos_ < start_ + window_.size())
-            return true;
-        window_ = file_.readAt(pos_, Window);
-        start_ = pos_;
-        return !window_.isEmpty();
-    }
-
-    static constexpr qint64 Window = 1 << 16;
-    const HostFile& file_;
-    qint64 pos_;
-    qint64 start_ = 0;
-    QByteArray window_;
-};
-
 quint32 le32(const QByteArray& b, int at) {
     return b.size() >= at + 4 ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
 }
@@ -136,13 +79,67 @@ bool isFrameMarker(int m) {
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
+// What a JPEG's frame header says about the memory its decode takes and the data it needs.
+struct JpegFrame {
+    int marker = 0;
+    qint64 blocks = 0; // 8 x 8 blocks of every component
+    int components = 0;
+    int firstScanComponents = 0;
+};
+
+void readFrame(FileCursor& c, QSize size, JpegFrame& frame) {
+    const int count = c.byte();
+    if (count <= 0 || size.isEmpty())
+        return;
+    std::array<std::pair<int, int>, 256> sampling{};
+    int hMax = 1;
+    int vMax = 1;
+    for (int i = 0; i < count; ++i) {
+        c.byte(); // identifier
+        const int factors = c.byte();
+        c.byte(); // quantisation table
+        const int hs = std::max(factors >> 4, 1);
+        const int vs = std::max(factors & 15, 1);
+        sampling[size_t(i)] = {hs, vs};
+        hMax = std::max(hMax, hs);
+        vMax = std::max(vMax, vs);
+    }
+    frame.components = count;
+    for (int i = 0; i < count; ++i) {
+        const auto [hs, vs] = sampling[size_t(i)];
+        const qint64 w = (qint64(size.width()) * hs + hMax - 1) / hMax;
+        const qint64 ht = (qint64(size.height()) * vs + vMax - 1) / vMax;
+        frame.blocks += ((w + 7) / 8) * ((ht + 7) / 8);
+    }
+}
+
+// Whether a JPEG that reaches its end can honestly hold the picture its frame claims, and the
+// memory its decode takes beyond the rows it shows. Huffman codes spend at least one bit on each
+// block's DC coefficient, so data shorter than an eighth of a byte a block cannot be the picture
+// (it is a header claiming a size). A progressive or multi-scan JPEG is decoded through a buffer
+// of every block's coefficients, 128 bytes a block; arithmetic coding can make its data as small
+// as it likes, so such a file is taken only when that buffer fits the decode budget.
+bool jpegPlausible(const JpegFrame& frame, const HostFile& file, PictureHeader& h) {
+    const bool arithmetic = frame.marker >= 0xC9;
+    const bool progressive = frame.marker == 0xC2 || frame.marker == 0xC6 || frame.marker == 0xCA ||
+                             frame.marker == 0xCE;
+    const bool multiScan = progressive || frame.firstScanComponents < frame.components;
+    if (frame.blocks <= 0)
+        return false;
+    if (!arithmetic && file.size() < frame.blocks / 8)
+        return false;
+    h.coefficientBytes = multiScan ? frame.blocks * 128 : 0;
+    return !(arithmetic && h.coefficientBytes > decodebudget::BudgetBytes);
+}
+
 // A JPEG is complete when its scans reach the end-of-image marker. Most files end with it, and
 // then only the segments up to the first scan are read; otherwise the scans are followed.
 PictureHeader jpegHeader(const HostFile& file) {
     PictureHeader h;
     h.format = PictureFormat::Jpeg;
+    JpegFrame frame;
     const bool endsWithEoi = file.readAt(file.size() - 2, 2) == QByteArray("\xFF\xD9", 2);
-    Cursor c(file, 2);
+    FileCursor c(file, 2);
     bool inScan = false;
     for (;;) {
         int m = -1;
@@ -169,7 +166,7 @@ PictureHeader jpegHeader(const HostFile& file) {
             return h;
         inScan = false;
         if (m == 0xD9) {
-            h.complete = !h.size.isEmpty();
+            h.complete = !h.size.isEmpty() && jpegPlausible(frame, file, h);
             return h;
         }
         if (m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7))
@@ -183,14 +180,18 @@ PictureHeader jpegHeader(const HostFile& file) {
             const int height = c.u16be();
             const int width = c.u16be();
             h.size = QSize(width, height);
+            frame.marker = m;
+            readFrame(c, h.size, frame);
         }
+        if (m == 0xDA && frame.firstScanComponents == 0)
+            frame.firstScanComponents = c.byte();
         if (!c.seek(body + length - 2))
             return h;
         if (m == 0xDA) {
             if (h.size.isEmpty())
                 return h;
             if (endsWithEoi) {
-                h.complete = true;
+                h.complete = jpegPlausible(frame, file, h);
                 return h;
             }
             inScan = true;
@@ -198,7 +199,7 @@ PictureHeader jpegHeader(const HostFile& file) {
     }
 }
 
-bool skipSubBlocks(Cursor& c) {
+bool skipSubBlocks(FileCursor& c) {
     for (;;) {
         const int n = c.byte();
         if (n < 0)
@@ -214,7 +215,7 @@ bool skipSubBlocks(Cursor& c) {
 PictureHeader gifHeader(const HostFile& file) {
     PictureHeader h;
     h.format = PictureFormat::Gif;
-    Cursor c(file, 6);
+    FileCursor c(file, 6);
     const int width = c.u16le();
     const int height = c.u16le();
     const int flags = c.byte();
@@ -246,7 +247,7 @@ PictureHeader gifHeader(const HostFile& file) {
 // sound when no run, literal or delta reaches outside the bitmap (Qt's decoder would clip such
 // codes and show the rest; the toolkit refuses the file).
 bool rleSound(const HostFile& file, qint64 start, qint64 width, qint64 rows, bool fourBit) {
-    Cursor c(file, start);
+    FileCursor c(file, start);
     qint64 x = 0;
     qint64 y = 0;
     const auto pixels = [&](qint64 n) {
@@ -364,19 +365,25 @@ PictureHeader iconHeader(const HostFile& file, int count) {
         const int dirWidth = uchar(dir[at]) ? uchar(dir[at]) : 256;
         const int dirHeight = uchar(dir[at + 1]) ? uchar(dir[at + 1]) : 256;
         e.size = QSize(dirWidth, dirHeight);
-        const QByteArray image = file.readAt(offset, 24);
+        // An image whose own header claims more than MaxIconSide a side, or more pixels than
+        // its bytes hold, is never decoded: nothing is allocated for the claim.
+        const auto claimed = [](qint64 w, qint64 hh) {
+            return w > 0 && hh > 0 && w <= MaxIconSide && hh <= MaxIconSide ? QSize(int(w), int(hh))
+                                                                            : QSize();
+        };
+        const QByteArray image = file.readAt(offset, 40);
         if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
-            const quint32 w = qFromBigEndian<quint32>(image.constData() + 16);
-            const quint32 hh = qFromBigEndian<quint32>(image.constData() + 20);
-            if (w > 0 && hh > 0 && w <= 4096 && hh <= 4096)
-                e.size = QSize(int(w), int(hh));
+            e.size = claimed(qFromBigEndian<quint32>(image.constData() + 16),
+                             qFromBigEndian<quint32>(image.constData() + 20));
             e.bitCount = 32;
         } else if (le32(image, 0) == 40) {
-            const qint32 w = qint32(le32(image, 4));
-            const qint32 hh = qint32(le32(image, 8)) / 2; // the colours and the mask
-            if (w > 0 && hh > 0 && w <= 4096 && hh <= 4096)
-                e.size = QSize(w, hh);
+            e.size = claimed(qint32(le32(image, 4)), qint32(le32(image, 8)) / 2); // and the mask
             e.bitCount = le16(image, 14);
+            // The colours' rows and the mask's, both padded to 32 bits.
+            const qint64 rows = (qint64(e.size.width()) * e.bitCount + 31) / 32 * 4 +
+                                (qint64(e.size.width()) + 31) / 32 * 4;
+            if (!e.size.isEmpty() && 40 + rows * e.size.height() > bytes)
+                h.complete = false;
         }
         h.icons << e;
     }
@@ -406,6 +413,9 @@ PictureHeader readPictureHeader(const HostFile& file) {
     if (isMetafile(head)) {
         PictureHeader h;
         h.format = PictureFormat::Metafile;
+        // An enhanced metafile's header gives the file's length: a shorter file was cut.
+        const bool enhanced = le32(head, 0) == 1;
+        h.complete = !enhanced || le32(head, 48) <= file.size();
         return h;
     }
     const quint16 type = le16(head, 2);

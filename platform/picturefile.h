@@ -46,6 +46,10 @@ private:
 
 enum class PictureFormat { Unknown, Bmp, Jpeg, Gif, Icon, Metafile };
 
+/// The largest icon or cursor image decoded, a side. Icons are 256 x 256 at most in practice; an
+/// image whose header claims more than this is refused before anything is allocated for it.
+constexpr int MaxIconSide = 1024;
+
 /// One image of an icon or cursor file, as its directory and image header describe it.
 struct IconEntry {
     QSize size;
@@ -61,6 +65,9 @@ struct PictureHeader {
     /// the toolkit refuses one.
     bool complete = false;
     QList<IconEntry> icons;
+    /// A progressive or multi-scan JPEG's buffer of coefficients, which its decode holds
+    /// whatever the size it is decoded at; 0 for the others.
+    qint64 coefficientBytes = 0;
 };
 
 /// Reads a file's header, deciding the format from the content alone, never from the name.

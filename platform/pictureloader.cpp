@@ -2,6 +2,7 @@
 
 #include "platform/exifthumbnail.h"
 
+#include "platform/decodebudget.h"
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
@@ -86,9 +87,14 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     case PictureFormat::Metafile: {
         // Metafiles are played, not decoded: the metafile player takes the file's bytes, and
         // plays them once at the display size, which becomes the picture's first image.
-        if (file.size() > MaxMetafileBytes)
+        if (!header.complete || file.size() > MaxMetafileBytes)
             throw Error(err::InvalidPicture);
-        PictureRef picture = makeMetafilePicture(file.readAt(0, file.size()));
+        PictureRef picture;
+        {
+            // The file's bytes and what its parse makes of them, about as much again.
+            const decodebudget::Reservation reserved(file.size() * 3);
+            picture = makeMetafilePicture(file.readAt(0, file.size()));
+        }
         picture->prepare(fitWithin(picture->naturalPixels(),
                                    displayBox.isEmpty() ? DefaultDisplayBox : displayBox));
         return picture;
@@ -108,6 +114,18 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (!header.complete || !decodelimits::withinPixelLimit(stored))
         throw Error(err::InvalidPicture);
 
+    source.coefficientBytes = header.coefficientBytes;
+    const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
+    if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
+        // Our decoders read the header as the check above did, and scale as they decode.
+        source.natural = stored;
+        const QSize display = fitWithin(source.natural, box);
+        QImage image = decodeFile(file, source, display);
+        if (image.size() != display)
+            throw Error(err::InvalidPicture);
+        return std::make_shared<RasterPicture>(std::move(source), std::move(image));
+    }
+
     const std::unique_ptr<QIODevice> device = file.device();
     if (!device)
         throw Error(err::InvalidPicture);
@@ -117,22 +135,17 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (header.format == PictureFormat::Icon) {
         if (!reader.jumpToImage(source.imageIndex))
             throw Error(err::InvalidPicture);
-    } else {
+    } else if (reader.size() != stored) {
         // Qt's decoder must read the header as we do: it reports no size for a header it will
-        // refuse, and 1 x 1 for a GIF whose screen it will not allocate. (It reports a top-down
-        // bitmap's height as negative.)
-        QSize qtSize = reader.size();
-        qtSize.setHeight(std::abs(qtSize.height()));
-        if (qtSize != stored)
-            throw Error(err::InvalidPicture);
+        // refuse.
+        throw Error(err::InvalidPicture);
     }
     source.transposed = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     source.natural = source.transposed ? stored.transposed() : stored;
     if (header.format == PictureFormat::Icon && iconSizeAsked(size) > 0)
         source.natural = QSize(iconSizeAsked(size), iconSizeAsked(size));
 
-    const QSize display =
-        fitWithin(source.natural, displayBox.isEmpty() ? DefaultDisplayBox : displayBox);
+    const QSize display = fitWithin(source.natural, box);
     // A camera's embedded thumbnail, where it is big enough, spares the decode of the photo.
     if (header.format == PictureFormat::Jpeg) {
         const QImage thumbnail =
@@ -140,10 +153,10 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         if (!thumbnail.isNull())
             return std::make_shared<RasterPicture>(std::move(source), thumbnail);
     }
-    const QImage image = readAtSize(reader, display, source.transposed);
+    QImage image = readWithQt(reader, source, display);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
-    return std::make_shared<RasterPicture>(std::move(source), image);
+    return std::make_shared<RasterPicture>(std::move(source), std::move(image));
 }
 
 void prefetchFull(const PictureRef& picture) {

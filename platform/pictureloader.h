@@ -11,16 +11,22 @@ namespace platform {
 /// The box a thumbnail is first shown in when the caller names none.
 constexpr QSize DefaultDisplayBox(94, 94);
 
-/// The toolkit's LoadPicture(file, size, colour depth) for GIF (its first frame), BMP (every kind
-/// Qt reads, top-down and OS/2 ones among them), RLE (a BMP with RLE4 or RLE8 codes), JPEG, icons
-/// and cursors, and WMF and EMF (played by our metafile player at the size asked). The format is
-/// decided from the content, never from the name. A JPEG whose EXIF thumbnail is big enough and
-/// of its proportions shows that as its display image.
+/// The toolkit's LoadPicture(file, size, colour depth) for GIF (its first frame), BMP (top-down
+/// and OS/2 ones among them), RLE (a BMP with RLE4 or RLE8 codes), JPEG, icons and cursors, and
+/// WMF and EMF (played by our metafile player at the size asked). The format is decided from the
+/// content, never from the name. A JPEG whose EXIF thumbnail is big enough and of its proportions
+/// shows that as its display image. BMP and GIF are decoded by our own decoders (bmpdecoder.h,
+/// gifdecoder.h), which scale as they decode, and JPEG by libjpeg's DCT scaling, so a thumbnail
+/// costs memory of the thumbnail's size whatever the picture's; every decode waits for room in
+/// the decode budget (decodebudget.h).
 ///
 /// The empty text gives the empty picture (nullptr). A path outside every drive fails with 76, a
 /// missing file (or a folder) with 53, an unreadable one with 70, and a file that cannot be
 /// decoded with 481: an unknown format (PNG and TIFF are none of the toolkit's), a truncated file,
-/// a header beyond the pixel limit (decodelimits.h), a metafile the player refuses.
+/// a header beyond the pixel limit (decodelimits.h), pixel data far too short for the size the
+/// header claims (where its compression could not make that size: uncompressed bitmap rows, a
+/// JPEG's blocks, an icon's image), an icon image beyond MaxIconSide, a metafile the player
+/// refuses.
 ///
 /// size picks the image of an icon or cursor file: the one closest to 32 x 32 (the deepest
 /// colours among equals). With 0, the default, the picture has that image's own size, which is

@@ -1,8 +1,11 @@
 #include "platform/rasterpicture.h"
 
+#include "platform/bmpdecoder.h"
+#include "platform/decodebudget.h"
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
+#include "platform/gifdecoder.h"
 #include "platform/regiondecode.h"
 #include "platform/twips.h"
 
@@ -11,27 +14,20 @@
 
 namespace platform {
 
+namespace {
+
+// Reads the reader's image at size (given after the orientation). A decoder that scales as it
+// decodes (JPEG: libjpeg's DCT scaling) is asked for the size; an icon's image is decoded at its
+// own size and scaled after. A palette shorter than its pixels' indices is filled up with black,
+// as the toolkit shows them, so that no later drawing reads past it. Null when the read fails.
 QImage readAtSize(QImageReader& reader, QSize size, bool transposed) {
     // The decoder scales the picture as stored; the orientation is applied after.
     QImage image;
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         reader.setScaledSize(transposed ? size.transposed() : size);
         image = reader.read();
-    } else {
-        // Qt's BMP decoder leaves the pixels it does not reach as it finds them (an RLE bitmap's
-        // skipped ones, the last ones of an OS/2 bitmap whose short palette it misreads): it
-        // decodes into an image of ours, cleared first.
-        QSize stored = reader.size();
-        stored.setHeight(std::abs(stored.height())); // Qt gives a top-down bitmap's as negative
-        const QImage::Format format = reader.imageFormat();
-        if (format != QImage::Format_Invalid && decodelimits::withinPixelLimit(stored)) {
-            image = QImage(stored, format);
-            if (image.isNull())
-                return {};
-            image.fill(0);
-        }
-        if (!reader.read(&image))
-            return {};
+    } else if (!reader.read(&image)) {
+        return {};
     }
     if (image.isNull())
         return {};
@@ -51,6 +47,8 @@ QImage readAtSize(QImageReader& reader, QSize size, bool transposed) {
     }
     return image;
 }
+
+} // namespace
 
 QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
     decodelimits::install();
@@ -72,13 +70,86 @@ QImage readSource(const RasterSource& source, const std::function<QImage(QImageR
     }
 }
 
+namespace {
+
+// What a decode through Qt holds: the image the decoder makes (a JPEG's at the smallest of
+// libjpeg's scales of 1/1 to 1/8 that is still at least size, an icon's at its own size, both at
+// 4 bytes a pixel or, converted, twice that), the image scaled from it, a multi-scan JPEG's
+// coefficients, and a megabyte for the library's rows and tables.
+qint64 qtDecodeBytes(const RasterSource& source, QSize size) {
+    const QSize natural = source.natural;
+    qint64 decoded = 0;
+    if (source.format == PictureFormat::Jpeg) {
+        qint64 scale = 1;
+        while (scale < 8 && natural.width() / (2 * scale) >= size.width() &&
+               natural.height() / (2 * scale) >= size.height())
+            scale *= 2;
+        decoded =
+            ((natural.width() + scale - 1) / scale) * ((natural.height() + scale - 1) / scale) * 4;
+    } else {
+        // An icon's natural size is the one asked for; its image may be bigger, up to the bound.
+        decoded = qint64(MaxIconSide) * MaxIconSide * 8;
+    }
+    const qint64 scaled = size == natural ? 0 : qint64(size.width()) * size.height() * 4;
+    return decoded + scaled + source.coefficientBytes + (qint64(1) << 20);
+}
+
+template <typename Decoder>
+QImage decodeOurs(const HostFile& file, const RasterSource& source, QSize size) {
+    const Decoder decoder(file);
+    if (!decoder.isValid() || decoder.size() != source.natural)
+        return {};
+    const decodebudget::Reservation reserved(decoder.workingBytes(size));
+    return decoder.decode(size);
+}
+
+} // namespace
+
+QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) {
+    if (!decodelimits::withinPixelLimit(size) || size.width() > source.natural.width() ||
+        size.height() > source.natural.height())
+        return {};
+    switch (source.format) {
+    case PictureFormat::Bmp:
+        return decodeOurs<BmpDecoder>(file, source, size);
+    case PictureFormat::Gif:
+        return decodeOurs<GifDecoder>(file, source, size);
+    case PictureFormat::Jpeg:
+    case PictureFormat::Icon:
+        break;
+    default:
+        return {};
+    }
+    decodelimits::install();
+    // The descriptor is shared with any reader opened on the file before: start from its top.
+    const std::unique_ptr<QIODevice> device = file.device();
+    if (!device || !device->seek(0))
+        return {};
+    QImageReader reader(device.get(), qtFormatName(source.format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
+        return {};
+    return readWithQt(reader, source, size);
+}
+
+QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {
+    const decodebudget::Reservation reserved(qtDecodeBytes(source, size));
+    const QImage image = readAtSize(reader, size, source.transposed);
+    return image.size() == size ? image : QImage();
+}
+
 QImage decodeRaster(const RasterSource& source, QSize size) {
     if (!decodelimits::withinPixelLimit(size))
         return {};
-    return readSource(source, [&](QImageReader& reader) {
-        const QImage image = readAtSize(reader, size, source.transposed);
-        return image.size() == size ? image : QImage();
-    });
+    try {
+        const HostFile file(source.hostPath);
+        if (file.identity() != source.identity)
+            return {};
+        return decodeFile(file, source, size);
+    } catch (const Error&) {
+        return {};
+    }
 }
 
 RasterPicture::RasterPicture(RasterSource source, QImage display)

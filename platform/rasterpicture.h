@@ -18,16 +18,21 @@ struct RasterSource {
     QByteArray hostPath;
     FileIdentity identity; ///< the file as it was loaded
     PictureFormat format = PictureFormat::Unknown;
-    int imageIndex = 0;      ///< the image of an icon or cursor file
-    bool transposed = false; ///< the EXIF orientation swaps width and height
-    QSize natural;           ///< in pixels, after the orientation
+    int imageIndex = 0;          ///< the image of an icon or cursor file
+    bool transposed = false;     ///< the EXIF orientation swaps width and height
+    QSize natural;               ///< in pixels, after the orientation
+    qint64 coefficientBytes = 0; ///< a multi-scan JPEG's coefficients (PictureHeader)
 };
 
-/// Reads the reader's image at size (given after the orientation). A decoder that scales as it
-/// decodes (JPEG: libjpeg's DCT scaling) is asked for the size; the others decode in full and the
-/// image is scaled after. A palette shorter than its pixels' indices is filled up with black, as
-/// the toolkit shows them, so that no later drawing reads past it. Null when the read fails.
-QImage readAtSize(QImageReader& reader, QSize size, bool transposed);
+/// Decodes an open file of the source's format at a size given after the orientation, within a
+/// reservation of the decode budget (decodebudget.h) for what the decode holds. BMP and GIF go
+/// through our decoders, which scale as they decode; JPEG through Qt's, which scales by libjpeg's
+/// DCT scaling; an icon's image (at most MaxIconSide a side) is decoded by Qt and then scaled.
+/// Null when the file does not decode as its header promised. Throws nothing.
+QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size);
+/// The same through a reader of Qt's already open on a JPEG or icon file (the loader's, which
+/// read its header): the read at size within a reservation of the decode budget.
+QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size);
 
 /// Opens the source's file with the reader for its format (the EXIF orientation applied, the
 /// icon's image chosen) and returns what read makes of it. A null image when the file is gone or

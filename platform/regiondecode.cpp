@@ -1,5 +1,7 @@
 #include "platform/regiondecode.h"
 
+#include "platform/decodebudget.h"
+
 #include <QImageReader>
 #include <QTransform>
 
@@ -30,6 +32,9 @@ QImage decodeRasterRegion(const RasterSource& source, QRect region) {
         return {};
     const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
     return readSource(source, [&](QImageReader& reader) {
+        // Within the decodes' byte budget: the part's pixels and libjpeg's rows and tables.
+        const decodebudget::Reservation reserved(qint64(region.width()) * region.height() * 4 +
+                                                 source.coefficientBytes + (qint64(1) << 20));
         reader.setClipRect(storedRect(region, stored, reader.transformation()));
         const QImage image = reader.read();
         return image.size() == region.size() ? image : QImage();

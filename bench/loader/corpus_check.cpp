@@ -1,11 +1,15 @@
-// corpus_check FOLDER...: loads every file below the folders with the picture loader, decodes its
-// display image and its full image, and prints a line a file ("ok WxH", "error N" or "broken"
-// when a picture that loaded does not decode) and a summary. Meant to run under valgrind or
-// ASan on collections of good, questionable and bad files: none may crash, hang or leak.
+// corpus_check [--compare] FOLDER...: loads every file below the folders with the picture loader,
+// decodes its display image and its full image, and prints a line a file ("ok WxH", "error N" or
+// "broken" when a picture that loaded does not decode) and a summary. Meant to run under valgrind
+// or ASan on collections of good, questionable and bad files: none may crash, hang or leak.
+// With --compare, each picture that loaded is also decoded by Qt in full, and the line says how
+// far (the largest difference of one channel) our full decode and our display image are from
+// Qt's full decode and from that scaled.
 #include "platform/error.h"
 #include "platform/pictureloader.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMap>
 
 #include <algorithm>
@@ -43,6 +47,38 @@ void collect(const QByteArray& folder, QList<QByteArray>& files) {
     }
 }
 
+int maxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+// How far our decodes are from Qt's: "qt full D, thumbnail D", or "qt refuses".
+QByteArray compareWithQt(const QByteArray& path, const QImage& full, const QImage& display) {
+    QImageReader reader(QString::fromLocal8Bit(path));
+    reader.setAutoTransform(true);
+    QImage qt = reader.read();
+    if (qt.isNull())
+        return "qt refuses";
+    if (qt.depth() != 32)
+        qt = qt.convertToFormat(qt.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                     : QImage::Format_RGB32);
+    const QImage scaled =
+        qt.scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return "qt full " + QByteArray::number(maxDifference(full, qt)) + ", thumbnail " +
+           QByteArray::number(maxDifference(display, scaled));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +91,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     QList<QByteArray> files;
-    for (int i = 1; i < argc; ++i)
-        collect(QByteArray(argv[i]), files);
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--compare")
+            compare = true;
+        else
+            collect(QByteArray(argv[i]), files);
+    }
 
     int ok = 0;
     int broken = 0;
@@ -73,7 +114,10 @@ int main(int argc, char** argv) {
                 std::printf("broken   %s\n", path.constData());
             } else {
                 ++ok;
-                std::printf("ok %dx%d %s\n", natural.width(), natural.height(), path.constData());
+                const QByteArray against =
+                    compare ? "  (" + compareWithQt(path, full, display) + ")" : QByteArray();
+                std::printf("ok %dx%d %s%s\n", natural.width(), natural.height(), path.constData(),
+                            against.constData());
             }
         } catch (const platform::Error& e) {
             ++errors[e.number()];

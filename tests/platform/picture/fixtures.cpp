@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QImageWriter>
 
 namespace picture_fixtures {
@@ -225,6 +226,132 @@ QByteArray gifPattern() {
     return b;
 }
 
+QByteArray lzw(const QList<int>& indices, int minimumCodeSize) {
+    const int clear = 1 << minimumCodeSize;
+    QByteArray out;
+    quint32 bits = 0;
+    int count = 0;
+    int width = minimumCodeSize + 1;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += width;
+        while (count >= 8) {
+            out += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    QHash<int, int> table;
+    int next = clear + 2;
+    put(clear);
+    int prefix = -1;
+    for (const int index : indices) {
+        if (prefix < 0) {
+            prefix = index;
+            continue;
+        }
+        const int key = prefix << 8 | index;
+        const auto found = table.constFind(key);
+        if (found != table.constEnd()) {
+            prefix = *found;
+            continue;
+        }
+        put(prefix);
+        // The decoder makes each entry one code later, and widens its codes when its next
+        // entry reaches the width's end: the encoder widens at the same code.
+        table.insert(key, next++);
+        if (next - 1 == (1 << width) && width < 12)
+            ++width;
+        if (next == 4096) {
+            put(clear);
+            table.clear();
+            next = clear + 2;
+            width = minimumCodeSize + 1;
+        }
+        prefix = index;
+    }
+    if (prefix >= 0) {
+        put(prefix);
+        if (next < 4096 && next == (1 << width) && width < 12)
+            ++width;
+    }
+    put(clear + 1);
+    if (count > 0)
+        out += char(bits & 0xFF);
+    return out;
+}
+
+GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global) {
+    GifSpec spec;
+    spec.screen = size;
+    spec.frame = QRect(QPoint(0, 0), size);
+    spec.indices = indices;
+    spec.global = global;
+    return spec;
+}
+
+QByteArray gifFile(const GifSpec& spec) {
+    const auto paletteBits = [](const QList<QRgb>& colours) {
+        int bits = 0;
+        while ((2 << bits) < colours.size())
+            ++bits;
+        return bits;
+    };
+    const auto palette = [](QByteArray& b, const QList<QRgb>& colours, int bits) {
+        for (int i = 0; i < (2 << bits); ++i) {
+            const QRgb c = i < colours.size() ? colours.at(i) : qRgb(0, 0, 0);
+            b += char(qRed(c));
+            b += char(qGreen(c));
+            b += char(qBlue(c));
+        }
+    };
+    QByteArray b("GIF89a");
+    le16(b, spec.screen.width());
+    le16(b, spec.screen.height());
+    const int globalBits = paletteBits(spec.global);
+    b += char(spec.global.isEmpty() ? 0 : 0x80 | globalBits);
+    b += char(0);
+    b += char(0);
+    if (!spec.global.isEmpty())
+        palette(b, spec.global, globalBits);
+    if (spec.transparent >= 0) {
+        b += QByteArray("\x21\xF9\x04\x01\x00\x00", 6);
+        b += char(spec.transparent);
+        b += char(0);
+    }
+    b += char(0x2C);
+    le16(b, spec.frame.x());
+    le16(b, spec.frame.y());
+    le16(b, spec.frame.width());
+    le16(b, spec.frame.height());
+    const int localBits = paletteBits(spec.local);
+    b += char((spec.local.isEmpty() ? 0 : 0x80 | localBits) | (spec.interlaced ? 0x40 : 0));
+    if (!spec.local.isEmpty())
+        palette(b, spec.local, localBits);
+    b += char(spec.minimumCodeSize);
+    QList<int> stored;
+    const int w = spec.frame.width();
+    const int h = spec.frame.height();
+    if (spec.interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < h; y += step)
+                stored += spec.indices.mid(y * w, w);
+    } else {
+        stored = spec.indices;
+    }
+    QByteArray data = lzw(stored, spec.minimumCodeSize);
+    if (spec.dataBytes >= 0)
+        data.truncate(spec.dataBytes);
+    for (int i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += char(0);
+    b += char(0x3B);
+    return b;
+}
+
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
     // "Exif", a little-endian TIFF header and one IFD holding the orientation (0x0112, SHORT).
     QByteArray exif("Exif\0\0II*\0", 10);
@@ -258,14 +385,26 @@ int maxChannelDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
-qint64 peakResidentKb() {
+namespace {
+
+qint64 statusKb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+} // namespace
+
+qint64 peakResidentKb() {
+    return statusKb("VmHWM:");
+}
+
+qint64 residentKb() {
+    return statusKb("VmRSS:");
 }
 
 bool resetPeakResident() {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 #include <functional>
 
@@ -44,6 +45,25 @@ QByteArray rle4Pattern();
 /// The pattern as a GIF, its LZW data written as literal codes.
 QByteArray gifPattern();
 
+/// A GIF of one image, its indices LZW-compressed as an encoder does (the table grows to 12-bit
+/// codes and is cleared when full).
+struct GifSpec {
+    QSize screen;
+    QRect frame;             ///< where the image lies on the screen
+    QList<int> indices;      ///< the image's, row by row in display order
+    QList<QRgb> global;      ///< the global palette (none when empty)
+    QList<QRgb> local;       ///< the image's own palette (none when empty)
+    bool interlaced = false; ///< rows stored in the four passes
+    int transparent = -1;    ///< the index a graphic control extension makes transparent
+    int minimumCodeSize = 2; ///< LZW's; at least the bits of the largest index
+    int dataBytes = -1;      ///< cut the LZW data to this many bytes (-1: keep it whole)
+};
+/// A GIF whose one image fills its screen, in the global palette.
+GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global);
+QByteArray gifFile(const GifSpec& spec);
+/// LZW codes for indices, as a GIF stores them (without the sub-blocks).
+QByteArray lzw(const QList<int>& indices, int minimumCodeSize);
+
 /// A JPEG with an EXIF segment holding orientation tag value orientation.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
@@ -54,6 +74,8 @@ int maxChannelDifference(const QImage& a, const QImage& b);
 /// Peak resident size of this process in kB, and a reset of it to the current size (false when
 /// the kernel does not allow it).
 qint64 peakResidentKb();
+/// The resident size of this process in kB now.
+qint64 residentKb();
 bool resetPeakResident();
 
 } // namespace picture_fixtures
