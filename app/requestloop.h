@@ -24,13 +24,16 @@ namespace vistolo {
 ///   of the tree, which only adds nodes). It waits its turn, never makes a procedure give way, and
 ///   may run at a yield of a procedure that calls yield() instead of platform::yield() (the fill),
 ///   so it is not kept waiting until a long procedure ends.
+/// - Later: work that needs the running procedure's outcome whole (a slideshow of the folder that
+///   is being filled). It makes nothing give way and never runs at a yield: it waits until the
+///   work before it has ended.
 ///
 /// Every recorded work runs through platform::dispatch, as the event it stands for would have. The
 /// stack holds at most the bottom request and, inside a yield(), one InTurn request, however fast
 /// the input comes. GUI thread only.
 class RequestLoop {
 public:
-    enum class Kind { Overtaking, InTurn };
+    enum class Kind { Overtaking, InTurn, Later };
 
     /// Runs the work now when no work of this loop runs, else records it and returns at once.
     void request(Kind kind, std::function<void()> work);
@@ -61,8 +64,9 @@ private:
     int overtakingWaiting_ = 0;
 };
 
-/// The requests that change the folder tree or the folder shown: the tree's clicks (Overtaking)
-/// and expansions (InTurn). The fill of the sheet yields through it.
+/// The requests that change the folder tree or the folder shown, or show its pictures: the tree's
+/// clicks (Overtaking), expansions (InTurn) and the slideshow (Later). The fill of the sheet and
+/// the slideshow's waits yield through it.
 RequestLoop& folderRequests();
 
 } // namespace vistolo

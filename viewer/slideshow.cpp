@@ -2,6 +2,7 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/runtime.h"
 #include "viewer/zoom.h"
 
@@ -36,6 +37,8 @@ void waitRunningEvents(std::int32_t milliseconds, const std::function<bool()>& s
         // The alarm wakes the loop when nothing else does.
         alarm.start(int(std::min<qint64>(left, 1 << 30)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // An expansion of the tree made meanwhile loads now, not after the show.
+        folderRequests().yield();
     }
 }
 
@@ -45,23 +48,11 @@ std::int32_t following(std::int32_t index) {
     return index >= n ? 1 : index + 1;
 }
 
-} // namespace
-
-bool slideshowRunning() {
-    return running;
-}
-
-void Ripetizione_Click() {
+// The show from picture start, until a stop request, the viewer's going, or a new folder.
+void runShow(std::int32_t start) {
     Foto& f = FOTO();
-    if (running) {
-        // The show that runs takes the new start at once; a second loop inside the first would
-        // outlive the viewer's stop request.
-        restartAt = FotoCorrente;
-        InRipetizione = platform::True;
-        ZOOM().show();
-        return;
-    }
-    std::int32_t counter = FotoCorrente;
+    std::int32_t counter = start;
+    FotoCorrente = start;
     // No stop request is left from before: a new show never ends at its first pass.
     Interrompi = platform::False;
     InRipetizione = platform::True;
@@ -80,7 +71,8 @@ void Ripetizione_Click() {
 
     // The show ends by a stop request (the viewer closed), by the viewer gone some other way, or
     // by a new folder on the sheet: its pictures are not the show's any more.
-    const auto folderChanged = [&] { return SheetFills != fills; };
+    // A folder click waiting its turn ends the show, as a new folder on the sheet does.
+    const auto folderChanged = [&] { return SheetFills != fills || folderRequests().overtaken(); };
     const auto stopRequested = [&] {
         return Interrompi != platform::False || !ZOOM().isLoaded() || folderChanged();
     };
@@ -110,7 +102,7 @@ void Ripetizione_Click() {
         FotoCorrente = counter;
         ZOOM().Visualizza();
         // Clicks and keys in either window, the viewer's closing, the new picture's painting.
-        platform::yield();
+        folderRequests().yield();
         if (stopRequested()) {
             end();
             return;
@@ -122,6 +114,26 @@ void Ripetizione_Click() {
         }
         counter = following(counter);
     }
+}
+
+} // namespace
+
+bool slideshowRunning() {
+    return running;
+}
+
+void Ripetizione_Click() {
+    if (running) {
+        // The show that runs takes the new start at once; a second loop inside the first would
+        // outlive the viewer's stop request.
+        restartAt = FotoCorrente;
+        InRipetizione = platform::True;
+        ZOOM().show();
+        return;
+    }
+    // A show chosen while a folder is being filled starts once the fill has ended: it runs over
+    // the whole folder, and the fill is not held up beneath it.
+    folderRequests().request(RequestLoop::Kind::Later, [start = FotoCorrente] { runShow(start); });
 }
 
 void Slideshow_MainWindowClosed() {

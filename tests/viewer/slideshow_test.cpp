@@ -1,3 +1,4 @@
+#include "app/requestloop.h"
 #include "viewer/interval_dialog.h"
 #include "viewer/slideshow.h"
 #include "viewer_fixture.h"
@@ -252,6 +253,71 @@ TEST_F(Slideshow, ANewFolderOnTheSheetStopsTheShow) {
     titles.escapeAfter(1);
     startOn(1);
     EXPECT_EQ(titles.indices(), (std::vector<std::int32_t>{1}));
+    expectIdle();
+}
+
+// A folder click waits its turn while a show runs: the show gives way to it at once, and the
+// click then fills the sheet.
+TEST_F(Slideshow, AFolderClickDuringAShowEndsItAndThenRuns) {
+    showFolder(QStringLiteral("tre"), 3);
+    drive.write(QStringLiteral("altra/x.bmp"), testing_support::bmpBytes(Qt::red));
+    foto->Intervallo = 2000;
+    bool ranAfterTheShow = false;
+    QTimer::singleShot(50, [&] {
+        vistolo::folderRequests().request(vistolo::RequestLoop::Kind::Overtaking, [&] {
+            ranAfterTheShow = !vistolo::slideshowRunning();
+            fill(QStringLiteral("altra"));
+        });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    startOn(1);
+    EXPECT_LT(clock.elapsed(), 1500) << "the show gave way inside its wait";
+    EXPECT_TRUE(ranAfterTheShow);
+    EXPECT_EQ(foto->File1.listCount(), 1) << "the click's folder is shown";
+    expectIdle();
+}
+
+// A show chosen while a folder fills starts when the fill has ended, over the whole folder; the
+// fill is not held up beneath it.
+TEST_F(Slideshow, AShowChosenDuringAFillStartsWhenTheFillEnds) {
+    for (int k = 1; k <= 12; ++k)
+        drive.write(QStringLiteral("dodici/p%1.bmp").arg(k, 2, 10, QLatin1Char('0')),
+                    testing_support::bmpBytes(colour(k)));
+    foto->Intervallo = 10;
+    std::int32_t thumbnailsAtTheStart = -1;
+    bool chosen = false;
+    std::unique_ptr<Titles> titles;
+    // The first thumbnail shown: its right click's "Ripetizione", inside the fill's yield.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (chosen || !foto->Foto1.exists(1))
+            return;
+        chosen = true;
+        titles = std::make_unique<Titles>();
+        titles->onTitle = [&](std::size_t n) {
+            if (n == 1) {
+                thumbnailsAtTheStart = 0;
+                while (foto->Foto1.exists(thumbnailsAtTheStart + 1))
+                    ++thumbnailsAtTheStart;
+            }
+            if (n == 2)
+                escape();
+        };
+        // A show held up under the fill would never come to picture 2: it is ended anyway.
+        QTimer::singleShot(3000, [] {
+            if (vistolo::slideshowRunning())
+                escape();
+        });
+        startOn(1);
+    });
+    poll.start(0);
+    // The fill as a folder click makes it.
+    vistolo::folderRequests().request(vistolo::RequestLoop::Kind::Overtaking,
+                                      [&] { fill(QStringLiteral("dodici")); });
+    poll.stop();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(thumbnailsAtTheStart, 12) << "the show started before the fill had ended";
     expectIdle();
 }
 
