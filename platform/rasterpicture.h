@@ -53,6 +53,11 @@ public:
     /// A small size becomes the new display image; the natural size or a big one is decoded
     /// into the cache.
     void prepare(QSize devicePixels) const override;
+    QImage imageForPaint(QSize devicePixels) const override;
+    qint64 displayBytes() const override;
+    void releaseDisplay() const override;
+    bool displayReleased() const override;
+    bool restoreDisplay() const override;
 
     const RasterSource& source() const { return source_; }
 
@@ -64,6 +69,7 @@ private:
     QByteArray keyPrefix_;
     mutable QMutex mutex_;
     mutable QImage display_;
+    mutable QSize released_; ///< the size of the display image whose pixels were given back
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "sheet/thumbnaildecodes.h"
+#include "sheet/thumbnailpixels.h"
 
 #include <QPointer>
 
@@ -48,7 +49,8 @@ void MostraCartella(QString path) {
     // 4. The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
     std::int32_t x = 0;
     std::int32_t y = 0;
-    // 5. The old thumbnails go.
+    // 5. The old thumbnails go, and the decodes asked for their pixels.
+    thumbnailpixels::reset();
     {
         const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
         for (std::int32_t i = 0; i < old; ++i) {
@@ -108,6 +110,8 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setCaption(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
+        // Its pixels count in the budget of display images.
+        step([&] { thumbnailpixels::placed(k); });
         // 8.7
         step([] { platform::yield(); });
         if (overtaken())
@@ -175,6 +179,8 @@ SheetPosition RiflussoMiniature(std::int32_t count) {
             at.x = 0;
         }
     }
+    // The rows moved under the viewport.
+    thumbnailpixels::viewportMoved();
     return at;
 }
 
@@ -196,6 +202,8 @@ void VScroll1_Change() {
     Foto& f = FOTO();
     step([&] { f.Picture1.setTop(static_cast<float>(-50LL * f.VScroll1.value())); });
     step([&] { f.Frame1.setFocus(); });
+    // Thumbnails that come near the viewport get their pixels back, ahead of the scroll.
+    step([] { thumbnailpixels::viewportMoved(); });
 }
 
 void VScroll1_Scroll() {
