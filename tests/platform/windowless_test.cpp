@@ -1,6 +1,7 @@
 #include "platform/picturebox.h"
 #include "platform/twips.h"
 #include "platform/windowless.h"
+#include "support/paintcounter.h"
 
 #include <QPainter>
 #include <QTest>
@@ -27,18 +28,7 @@ private:
     }
 };
 
-// Counts the paint events a widget gets.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using testing_support::PaintCounter;
 
 constexpr int Cell = 20;    // pixels
 constexpr int Columns = 10; // a grid of 10 x 400 controls, 20 pixels square each
