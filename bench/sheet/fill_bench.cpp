@@ -195,7 +195,8 @@ private:
     std::vector<Wait> waits_;
 };
 
-void printWaits(const char* what, const std::vector<AnswerProbe::Wait>& waits) {
+void printWaits(const char* what, std::vector<AnswerProbe::Wait> waits, double fromMs = 0) {
+    std::erase_if(waits, [fromMs](const AnswerProbe::Wait& w) { return w.sentMs < fromMs; });
     if (waits.empty()) {
         std::printf("%s: no answer measured\n", what);
         return;
@@ -259,10 +260,31 @@ int probe(const QString& folder) {
     vistolo::Foto& foto = *window;
     AnswerProbe answers;
     QElapsedTimer t;
-    t.start();
-    vistolo::MostraCartella(QStringLiteral("C:\\"));
-    std::printf("fill of %d files: %.3f s\n", foto.File1.listCount(), t.nsecsElapsed() / 1e9);
-    printWaits("during the fill", answers.restart());
+    // When the first thumbnail is shown: before it, the folder is listed (and the thumbnails of
+    // a fill before are removed) in one step.
+    double firstShownMs = -1;
+    const platform::Picture* before = nullptr; // the first thumbnail's picture of a fill before
+    QTimer firstShown;
+    QObject::connect(&firstShown, &QTimer::timeout, [&] {
+        if (firstShownMs < 0 && foto.Foto1.exists(1) && foto.Foto1(1).visible() == platform::True &&
+            foto.Foto1(1).picture().get() != before)
+            firstShownMs = t.nsecsElapsed() / 1e6;
+    });
+    firstShown.start(0);
+    for (const char* fill : {"the fill", "the fill again"}) {
+        before = foto.Foto1.exists(1) ? foto.Foto1(1).picture().get() : nullptr;
+        firstShownMs = -1;
+        answers.restart();
+        t.start();
+        vistolo::MostraCartella(QStringLiteral("C:\\"));
+        std::printf("%s of %d files: %.3f s, the first thumbnail shown after %.1f ms\n", fill,
+                    foto.File1.listCount(), t.nsecsElapsed() / 1e9, firstShownMs);
+        const std::vector<AnswerProbe::Wait> waits = answers.restart();
+        printWaits(qPrintable(QStringLiteral("during %1").arg(QLatin1String(fill))), waits);
+        printWaits(qPrintable(QStringLiteral("  from the first thumbnail on")), waits,
+                   firstShownMs);
+    }
+    firstShown.stop();
 
     // A fast scroll: the thumb dragged from the top to the bottom in 300 steps, one a frame
     // (16 ms), as a hand throws it, and back up in 60. A watch every millisecond notes how soon

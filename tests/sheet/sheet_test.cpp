@@ -5,6 +5,7 @@
 #include "program/layout.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnailpixels.h"
+#include "support/paintcounter.h"
 #include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
@@ -193,6 +194,27 @@ TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
     EXPECT_EQ(foto->File1.path(), second);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
+}
+
+TEST_F(SheetTest, ThumbnailsPlacedBelowTheViewportPaintNothing) {
+    setViewportWidth(5235);
+    // Four rows of three can be seen; the other 20 rows lie below the viewport.
+    const QString path = folder(QStringLiteral("f"), 72);
+    testing_support::PaintCounter counter;
+    foto->Foto1(0).layer()->installEventFilter(&counter);
+    int paintsWhenBelow = -1;
+    // Counts the paints from the moment the fill places thumbnail 25, out of sight.
+    QObject watcher;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &watcher, [&] {
+        if (paintsWhenBelow < 0 && foto->Foto1.exists(25))
+            paintsWhenBelow = counter.paints;
+    });
+    poll.start(0);
+    MostraCartella(path);
+    ASSERT_EQ(shown(), 72);
+    ASSERT_GE(paintsWhenBelow, 1) << "the thumbnails in sight were painted";
+    EXPECT_EQ(counter.paints, paintsWhenBelow) << "48 thumbnails placed out of sight";
 }
 
 TEST_F(SheetTest, AThumbnailWhosePixelsWereGivenBackIsDrawnAgainWhenScrolledTo) {
