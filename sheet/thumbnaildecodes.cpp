@@ -84,7 +84,9 @@ void pump() {
 } // namespace
 
 int workers() {
-    return std::max(1, QThread::idealThreadCount());
+    // The system is asked once: the answer costs a system call, and the fill asks at every file.
+    static const int count = std::max(1, QThread::idealThreadCount());
+    return count;
 }
 
 void push(const void* owner, Urgency urgency, std::function<void()> job) {
