@@ -1,6 +1,7 @@
 #include "app/foto.h"
 
 #include "app/title.h"
+#include "app/window_geometry.h"
 #include "platform/error.h"
 #include "platform/kernel.h"
 #include "platform/picture.h"
@@ -18,9 +19,6 @@ namespace vistolo {
 namespace {
 
 Foto* current = nullptr;
-
-// Right of the tree: the gap to the viewport and the margin at the window's right edge.
-constexpr float RightMargin = 280;
 
 QString dataFile(const char* name) {
     return QFile::decodeName(platform::dataDirectory() + '/' + name);
@@ -83,7 +81,9 @@ Foto::Foto()
 
     setCaption(mainTitle());
     setKeyPreview(True);
-    setIcon(QIcon(dataFile("camera.ico")));
+    // The program's icon in the desktop's theme, sharp at every size; the camera of the data
+    // folder where the program is not installed.
+    setIcon(QIcon::fromTheme(QStringLiteral("vistolo"), QIcon(dataFile("camera.ico"))));
     widget()->setFont(designFont());
     setClientSize(11175, 8475);
 
@@ -156,7 +156,8 @@ Foto::~Foto() {
 }
 
 float Foto::viewportWidth(bool withScrollBar) const {
-    return width() - TreeView1.width() - RightMargin - (withScrollBar ? VScroll1.width() : 0.0f);
+    return window_geometry::viewportWidth(width(), TreeView1.width(),
+                                          withScrollBar ? VScroll1.width() : 0.0f);
 }
 
 void Foto::Form_KeyUp(int keyCode, int shift) {

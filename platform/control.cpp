@@ -1,8 +1,10 @@
 #include "platform/control.h"
 
 #include "platform/dispatch.h"
+#include "platform/form.h"
 #include "platform/twips.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace platform {
@@ -142,6 +144,17 @@ void Control::raiseMouseUp(const MouseArgs& a) {
     // A copy: the handler may remove this control.
     if (MouseHandler handler = onMouseUp)
         dispatch([&] { handler(a); });
+}
+
+bool Control::raiseKeyDown(const QKeyEvent& e) {
+    // A copy: the handler may remove this control.
+    const KeyHandler handler = onKeyDown;
+    if (!handler)
+        return false;
+    const int code = keyCode(e.key());
+    const int shift = shiftMask(e.modifiers());
+    dispatch([&] { handler(code, shift); });
+    return true;
 }
 
 } // namespace platform

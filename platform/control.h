@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace platform {
@@ -31,6 +32,8 @@ struct MouseArgs {
     float y = 0;
 };
 using MouseHandler = std::function<void(const MouseArgs&)>;
+/// A key pressed while a control has the focus: the toolkit's key code and the shift mask.
+using KeyHandler = std::function<void(int keyCode, int shift)>;
 
 /// The button, shift mask and twip position of a Qt mouse event.
 MouseArgs mouseArgs(const QMouseEvent& event, bool forMove);
@@ -68,6 +71,7 @@ public:
     MouseHandler onMouseDown;
     MouseHandler onMouseMove;
     MouseHandler onMouseUp;
+    KeyHandler onKeyDown;
 
     /// Raises the control's mouse events from Qt's; control widgets call these.
     void raiseMouseDown(QMouseEvent& e);
@@ -76,6 +80,9 @@ public:
     void raiseMouseDown(const MouseArgs& a);
     void raiseMouseMove(const MouseArgs& a);
     void raiseMouseUp(const MouseArgs& a);
+    /// Raises KeyDown from Qt's key press; false when the control handles no keys, so that the
+    /// key goes on to its container.
+    bool raiseKeyDown(const QKeyEvent& e);
 
 protected:
     /// The widget is created by the subclass (parented to its container) and handed over here;

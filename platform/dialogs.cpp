@@ -6,36 +6,53 @@
 
 namespace platform {
 
+std::unique_ptr<QInputDialog> makeInputBox(const QString& prompt, const QString& title,
+                                           const QString& defaultText, QWidget* parent) {
+    auto box = std::make_unique<QInputDialog>(parent);
+    box->setWindowTitle(title);
+    box->setInputMode(QInputDialog::TextInput);
+    box->setLabelText(prompt);
+    // The prompt is the text field's buddy: a screen reader calls the field by it.
+    box->setTextValue(defaultText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, int style, const QString& title,
+                                            QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(title);
+    box->setText(text);
+    if (style & mb::Critical)
+        box->setIcon(QMessageBox::Critical);
+    if (style & mb::SystemModal)
+        box->setWindowModality(Qt::ApplicationModal);
+    switch (style & 7) {
+    case mb::RetryCancel:
+        box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Retry);
+        break;
+    default:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    return box;
+}
+
 namespace {
 
 class QtDialogs final : public DialogService {
 public:
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override {
-        bool ok = false;
-        QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                             QLineEdit::Normal, defaultText, &ok);
-        return ok ? text : QString();
+        const std::unique_ptr<QInputDialog> box =
+            makeInputBox(prompt, title, defaultText, QApplication::activeWindow());
+        return box->exec() == QDialog::Accepted ? box->textValue() : QString();
     }
 
     int messageBox(const QString& text, int style, const QString& title) override {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(title);
-        box.setText(text);
-        if (style & mb::Critical)
-            box.setIcon(QMessageBox::Critical);
-        if (style & mb::SystemModal)
-            box.setWindowModality(Qt::ApplicationModal);
-        switch (style & 7) {
-        case mb::RetryCancel:
-            box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Retry);
-            break;
-        default:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        }
-        switch (box.exec()) {
+        const std::unique_ptr<QMessageBox> box =
+            makeMessageBox(text, style, title, QApplication::activeWindow());
+        switch (box->exec()) {
         case QMessageBox::Retry:
             return mb::Retry;
         case QMessageBox::Cancel:

@@ -4,6 +4,12 @@
 
 #include <QString>
 
+#include <memory>
+
+class QInputDialog;
+class QMessageBox;
+class QWidget;
+
 namespace platform {
 
 /// Message box styles and answers, as the toolkit numbers them.
@@ -29,6 +35,13 @@ public:
     /// The toolkit's box for a failure that ends the program.
     virtual void errorBox(const Error& e);
 };
+
+/// The real boxes as the service shows them: made here, then run modal by the service. Tests show
+/// them without waiting, to read them as assistive technology does.
+std::unique_ptr<QInputDialog> makeInputBox(const QString& prompt, const QString& title,
+                                           const QString& defaultText, QWidget* parent);
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, int style, const QString& title,
+                                            QWidget* parent);
 
 /// The service in use: the real dialogs unless a test installed another.
 DialogService& dialogs();

@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include "platform/accessibility.h"
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/menu.h"
@@ -11,10 +12,40 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace platform {
+
+namespace {
+
+// Whether the key of a release is still held down. While a key is held, the X server repeats
+// it as a release and a press at the same moment each time; Qt marks that release as repeated
+// only when it sees the press already waiting, which under load it often does not. The server's
+// own key state tells them apart: a repeat's key is still down. Elsewhere (no X server) a
+// release is a release.
+bool keyStillHeld(const QKeyEvent& e) {
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const quint32 keycode = e.nativeScanCode();
+    if (!x11 || !x11->connection() || keycode == 0 || keycode > 255)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    xcb_query_keymap_reply_t* keys =
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!keys)
+        return false;
+    const bool down = (keys->keys[keycode / 8] >> (keycode % 8)) & 1;
+    std::free(keys);
+    return down;
+}
+
+} // namespace
 
 int keyCode(int k) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
@@ -45,13 +76,13 @@ int keyCode(int k) {
     case Qt::Key_Space:
         return 32;
     case Qt::Key_PageUp:
-        return 33;
+        return key::PageUp;
     case Qt::Key_PageDown:
-        return 34;
+        return key::PageDown;
     case Qt::Key_End:
-        return 35;
+        return key::End;
     case Qt::Key_Home:
-        return 36;
+        return key::Home;
     case Qt::Key_Left:
         return 37;
     case Qt::Key_Up:
@@ -86,6 +117,20 @@ protected:
         if (form_)
             form_->raiseUnload();
         e->accept();
+    }
+    // Presses and releases over the client area where no control lies (the windowless layer
+    // passes on those over none of its controls).
+    void mousePressEvent(QMouseEvent* e) override {
+        if (form_ && form_->loaded_) {
+            const MouseArgs a = mouseArgs(*e, false);
+            dispatch([&] { form_->Form_MouseDown(a); });
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (form_ && form_->loaded_) {
+            const MouseArgs a = mouseArgs(*e, false);
+            dispatch([&] { form_->Form_MouseUp(a); });
+        }
     }
 };
 
@@ -123,6 +168,7 @@ Form::Form(const QString& name)
     window_ = w;
     keyWatcher_ = new KeyWatcher(this);
     qApp->installEventFilter(keyWatcher_);
+    accessibility::install();
 }
 
 Form::~Form() {
@@ -138,6 +184,11 @@ QWidget* Form::widget() const {
     return window_;
 }
 
+Form* Form::ofWindow(const QObject* object) {
+    const auto* window = dynamic_cast<const Window*>(object);
+    return window ? window->form_ : nullptr;
+}
+
 QWidget* Form::clientWidget() const {
     return window_;
 }
@@ -149,9 +200,10 @@ void Form::show() {
         if (!loaded_) // Load unloaded the form again
             return;
     }
-    if (!window_->isVisible())
+    if (!window_->isVisible()) {
         window_->show(); // raises the first Resize
-    else {
+        applyPending();
+    } else {
         window_->raise();
         window_->activateWindow();
     }
@@ -180,7 +232,7 @@ void Form::raiseResize() {
 
 bool Form::handleKey(QKeyEvent& e, bool press) {
     // Holding a key repeats presses and releases; only the real release counts as KeyUp.
-    if (e.isAutoRepeat() && !press)
+    if (!press && (e.isAutoRepeat() || keyStillHeld(e)))
         return false;
     const int code = keyCode(e.key());
     const int shift = shiftMask(e.modifiers());
@@ -194,7 +246,20 @@ bool Form::handleKey(QKeyEvent& e, bool press) {
 namespace {
 
 QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->geometry().size();
+    const QSize extra = w->frameGeometry().size() - w->geometry().size();
+    if (!extra.isEmpty() || w->isVisible())
+        return extra;
+    // A window not yet shown has no frame yet: the window manager adds it on showing. The frame
+    // of a window already on screen is the best estimate, so that an outer size set before the
+    // first show comes out as asked.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == w || !other->isVisible() || !other->isWindow())
+            continue;
+        const QSize e = other->frameGeometry().size() - other->geometry().size();
+        if (!e.isEmpty())
+            return e;
+    }
+    return extra;
 }
 
 void refuseWhenNotNormal(const QWidget* w) {
@@ -205,39 +270,72 @@ void refuseWhenNotNormal(const QWidget* w) {
 } // namespace
 
 float Form::left() const {
-    return pixelsToTwips(window_->frameGeometry().x());
+    return pixelsToTwips(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x());
 }
 
 float Form::top() const {
-    return pixelsToTwips(window_->frameGeometry().y());
+    return pixelsToTwips(pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y());
 }
 
 float Form::width() const {
-    return pixelsToTwips(window_->frameGeometry().width());
+    return pixelsToTwips(pendingSize_ ? pendingSize_->width() : window_->frameGeometry().width());
 }
 
 float Form::height() const {
-    return pixelsToTwips(window_->frameGeometry().height());
+    return pixelsToTwips(pendingSize_ ? pendingSize_->height() : window_->frameGeometry().height());
+}
+
+void Form::applyPending() {
+    const std::optional<QSize> size = std::exchange(pendingSize_, std::nullopt);
+    const std::optional<QPoint> place = std::exchange(pendingPlace_, std::nullopt);
+    if (size) {
+        const QSize extra = frameExtra(window_);
+        resizeOuter(std::max(1, size->width() - extra.width()),
+                    std::max(1, size->height() - extra.height()));
+    }
+    if (place)
+        window_->move(*place);
+}
+
+void Form::moveOuter(QPoint place) {
+    window_->move(place);
+    if (!window_->isVisible())
+        pendingPlace_ = place;
 }
 
 void Form::setLeft(float v) {
     refuseWhenNotNormal(window_);
-    window_->move(twipsToPixels(v), window_->frameGeometry().y());
+    moveOuter(QPoint(twipsToPixels(v),
+                     pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y()));
 }
 
 void Form::setTop(float v) {
     refuseWhenNotNormal(window_);
-    window_->move(window_->frameGeometry().x(), twipsToPixels(v));
+    moveOuter(QPoint(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x(),
+                     twipsToPixels(v)));
+}
+
+void Form::resizeOuter(int width, int height) {
+    if (fixedSize_)
+        window_->setFixedSize(width, height);
+    else
+        window_->resize(width, height);
 }
 
 void Form::setWidth(float v) {
     refuseWhenNotNormal(window_);
-    window_->resize(std::max(1, twipsToPixels(v) - frameExtra(window_).width()), window_->height());
+    const QSize extra = frameExtra(window_);
+    resizeOuter(std::max(1, twipsToPixels(v) - extra.width()), window_->height());
+    if (!window_->isVisible())
+        pendingSize_ = window_->size() + extra;
 }
 
 void Form::setHeight(float v) {
     refuseWhenNotNormal(window_);
-    window_->resize(window_->width(), std::max(1, twipsToPixels(v) - frameExtra(window_).height()));
+    const QSize extra = frameExtra(window_);
+    resizeOuter(window_->width(), std::max(1, twipsToPixels(v) - extra.height()));
+    if (!window_->isVisible())
+        pendingSize_ = window_->size() + extra;
 }
 
 float Form::scaleWidth() const {
@@ -249,10 +347,19 @@ float Form::scaleHeight() const {
 }
 
 void Form::setClientSize(float w, float h) {
-    window_->resize(twipsToPixels(w), twipsToPixels(h));
+    pendingSize_.reset();
+    resizeOuter(twipsToPixels(w), twipsToPixels(h));
+}
+
+void Form::setFixedDialogFrame() {
+    fixedSize_ = true;
+    window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window_->setFixedSize(window_->size());
 }
 
 void Form::centreOnScreen() {
+    pendingPlace_.reset();
     const QScreen* screen =
         window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -269,14 +376,22 @@ QString Form::caption() const {
 
 void Form::setCaption(const QString& text) {
     window_->setWindowTitle(text);
+    accessibility::captionChanged(window_);
 }
 
 void Form::setIcon(const QIcon& icon) {
     window_->setWindowIcon(icon);
 }
 
+QIcon Form::icon() const {
+    return window_->windowIcon();
+}
+
 void Form::popupMenu(Menu& menu) {
     QMenu qmenu(window_);
+    // A screen reader names a popup menu by its window title.
+    qmenu.setTitle(menu.caption());
+    qmenu.setWindowTitle(menu.caption());
     QList<QAction*> actions;
     for (int i = 0; i < menu.count(); ++i) {
         MenuItem& item = menu.item(i);

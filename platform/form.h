@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -18,6 +19,10 @@ class Menu;
 /// Key codes as the program's KeyUp handlers receive them.
 namespace key {
 constexpr int Escape = 27;
+constexpr int PageUp = 33;
+constexpr int PageDown = 34;
+constexpr int End = 35;
+constexpr int Home = 36;
 } // namespace key
 /// The toolkit's key code of a Qt key (0 for keys without one).
 int keyCode(int qtKey);
@@ -36,6 +41,8 @@ public:
 
     const QString& name() const { return name_; }
     QWidget* widget() const;
+    /// The form whose window an object is; nullptr for any other object.
+    static Form* ofWindow(const QObject* object);
     QWidget* clientWidget() const override;
 
     /// Shows the form modeless; the first show loads it. An open form is only brought to front.
@@ -61,12 +68,16 @@ public:
     void setClientSize(float width, float height);
     /// Puts the window in the middle of the screen.
     void centreOnScreen();
+    /// The fixed dialog frame: a title bar with only the close button, a size the user cannot
+    /// change (the program's own size changes still apply).
+    void setFixedDialogFrame();
 
     QString caption() const;
     void setCaption(const QString& text);
     Flag keyPreview() const { return keyPreview_; }
     void setKeyPreview(Flag on) { keyPreview_ = on ? True : False; }
     void setIcon(const QIcon& icon);
+    QIcon icon() const;
 
     /// Shows an invisible menu's items at the mouse; the chosen item raises its Click.
     void popupMenu(Menu& menu);
@@ -78,6 +89,9 @@ public:
     std::function<void()> onUnload;
     std::function<void(int keyCode, int shift)> onKeyDown;
     std::function<void(int keyCode, int shift)> onKeyUp;
+    /// Mouse events over the client area where no control lies.
+    MouseHandler onMouseDown;
+    MouseHandler onMouseUp;
 
 protected:
     virtual void Form_Load() {
@@ -100,6 +114,14 @@ protected:
         if (onKeyUp)
             onKeyUp(keyCode, shift);
     }
+    virtual void Form_MouseDown(const MouseArgs& args) {
+        if (onMouseDown)
+            onMouseDown(args);
+    }
+    virtual void Form_MouseUp(const MouseArgs& args) {
+        if (onMouseUp)
+            onMouseUp(args);
+    }
 
 private:
     class Window;
@@ -109,6 +131,9 @@ private:
 
     void raiseResize();
     void raiseUnload();
+    void resizeOuter(int width, int height);
+    void moveOuter(QPoint place);
+    void applyPending();
     bool handleKey(QKeyEvent& e, bool press);
 
     QString name_;
@@ -117,6 +142,11 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     Flag keyPreview_ = False;
+    bool fixedSize_ = false;
+    /// The outer place and size asked for while the window was hidden, in pixels: the window
+    /// manager frames it only on showing, so they are asked again then, frame known.
+    std::optional<QPoint> pendingPlace_;
+    std::optional<QSize> pendingSize_;
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 
 namespace platform {
@@ -38,7 +40,11 @@ int ImageList::add(int index, const QString& key, const PictureRef& picture) {
     if (!picture)
         throw Error(err::InvalidPicture);
 
-    const QSize size(ImageSize, ImageSize);
+    // 16 x 16 logical pixels, with as many more as the screens' device pixel ratio asks, so that
+    // the tree draws them sharp there.
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    const qreal ratio = app ? app->devicePixelRatio() : 1.0;
+    const QSize size = QSize(ImageSize, ImageSize) * ratio;
     // Ask the picture for the size itself first (a metafile plays sharper at it); scale what it
     // gives when that is still another size.
     QImage image = picture->imageAt(size);
@@ -47,6 +53,7 @@ int ImageList::add(int index, const QString& key, const PictureRef& picture) {
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
 
     Entry e{key, image, QPixmap::fromImage(image)};
     entries_.insert(entries_.begin() + (index - 1), std::move(e));

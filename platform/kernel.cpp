@@ -2,33 +2,44 @@
 
 #include "platform/paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
 #include <thread>
 
-#ifndef VISTOLO_BUILD_DATA_DIR
-#define VISTOLO_BUILD_DATA_DIR ""
-#endif
-
 namespace platform {
+
+namespace {
+
+// The folder of the running executable, from the kernel's link to it (also before the toolkit is
+// started, and whatever the current folder is).
+QString executableFolder() {
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(exe.canonicalFilePath()).absolutePath();
+}
+
+} // namespace
 
 QByteArray dataDirectory() {
     static const QByteArray dir = [] {
-        QStringList candidates;
-        if (QCoreApplication::instance()) {
-            const QString app = QCoreApplication::applicationDirPath();
-            candidates << app + QStringLiteral("/data") << app + QStringLiteral("/../data")
-                       << app + QStringLiteral("/../share/vistolo/data");
-        }
-        candidates << QString::fromUtf8(VISTOLO_BUILD_DATA_DIR);
+        // Installed, the data lies in PREFIX/share/vistolo beside PREFIX/bin; in a build tree it
+        // is the build's data folder, next to the program or one or two folders above the test
+        // and benchmark programs. Both are found from the executable, so an installation can be
+        // moved and a build tree needs no path compiled into it.
+        const QString bin = executableFolder();
+        const QStringList candidates = {
+            bin + QStringLiteral("/../share/vistolo"),
+            bin + QStringLiteral("/data"),
+            bin + QStringLiteral("/../data"),
+            bin + QStringLiteral("/../../data"),
+        };
         for (const QString& c : candidates) {
-            if (!c.isEmpty() && QFileInfo::exists(c + QStringLiteral("/windows/explorer.exe")))
+            if (QFileInfo::exists(c + QStringLiteral("/windows/explorer.exe")))
                 return QFile::encodeName(QFileInfo(c).canonicalFilePath());
         }
-        return QFile::encodeName(QString::fromUtf8(VISTOLO_BUILD_DATA_DIR));
+        // Nothing found: the Windows directory's icons then draw blank, as a missing file does.
+        return QFile::encodeName(QDir::cleanPath(candidates.first()));
     }();
     return dir;
 }

@@ -8,7 +8,8 @@
 namespace platform {
 
 /// The installation's data folder (the design images, the stand-in Windows directory), as a host
-/// path: found next to the program, above it (a build tree's tests), or where the build put it.
+/// path, found from the executable: PREFIX/share/vistolo when installed in PREFIX/bin, else the
+/// build tree's data folder next to the program or above the test programs.
 QByteArray dataDirectory();
 
 /// The stand-in Windows directory: data/windows, whose explorer.exe is an icon file of ours.

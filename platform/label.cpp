@@ -8,7 +8,7 @@
 namespace platform {
 
 Label::Label(const QString& name, Container& host)
-    : WindowlessControl(name, host)
+    : WindowlessControl(name, host, QAccessible::StaticText)
     , font_(host.clientWidget()->font()) {}
 
 std::unique_ptr<Label> Label::copyOf(const Label& source, const QString& name) {
@@ -27,6 +27,11 @@ void Label::setCaption(const QString& text) {
     // Names that are not valid text on the host show a replacement character.
     shown_ = displayName(text);
     repaint();
+    nameChanged();
+}
+
+QString Label::accessibleName() const {
+    return shown_;
 }
 
 void Label::setBorderSingle(Flag on) {

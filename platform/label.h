@@ -17,6 +17,8 @@ public:
 
     const QString& caption() const { return caption_; }
     void setCaption(const QString& text);
+    /// A label is called by its caption, as it shows it.
+    QString accessibleName() const override;
     Flag borderSingle() const { return border_; }
     void setBorderSingle(Flag on);
     /// 0 left, 1 right, 2 centre.

@@ -31,6 +31,16 @@ public:
         return image;
     }
 
+    QImage regionAt(QSize devicePixels, QRect region) const override {
+        // Played into the region alone: a frame of several metres shows any window of it.
+        return metafile_.renderRegion(devicePixels, region);
+    }
+
+    QImage keptImage() const override {
+        QMutexLocker lock(&mutex_);
+        return last_;
+    }
+
 private:
     const metafile::Metafile metafile_;
     mutable QMutex mutex_;

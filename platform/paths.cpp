@@ -76,8 +76,7 @@ QHash<QByteArray, QString> labelsByDevice() {
             }
             raw += name[i];
         }
-        labels.insert(QFile::encodeName(fi.canonicalFilePath()),
-                      volumeLabel(QString::fromUtf8(raw)));
+        labels.insert(QFile::encodeName(fi.canonicalFilePath()), QString::fromUtf8(raw));
     }
     return labels;
 }
@@ -102,16 +101,19 @@ Drive::Kind kindOf(const QByteArray& device, const QByteArray& type) {
     return Drive::Kind::Fixed;
 }
 
-QList<Drive> drivesFromMounts() {
+// The host's mount table, one mount a line: device, mount point, type, options.
+QByteArray hostMountTable() {
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    return mounts.open(QIODevice::ReadOnly) ? mounts.readAll() : QByteArray();
+}
+
+QList<Drive> drivesFromMounts(const QByteArray& mountTable,
+                              const QHash<QByteArray, QString>& labels) {
     QList<Drive> drives;
     Drive c;
     c.letter = QLatin1Char('C');
     c.root = "/";
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    QList<QByteArray> lines;
-    if (mounts.open(QIODevice::ReadOnly))
-        lines = mounts.readAll().split('\n');
-    const QHash<QByteArray, QString> labels = labelsByDevice();
+    const QList<QByteArray> lines = mountTable.split('\n');
     QSet<QByteArray> seen = {"/"};
     char letter = 'D';
     for (const QByteArray& line : lines) {
@@ -121,8 +123,11 @@ QList<Drive> drivesFromMounts() {
         const QByteArray device = unescapeMountField(f[0]);
         const QByteArray point = unescapeMountField(f[1]);
         const QByteArray type = f[2];
-        const QString label = labels.value(
-            QFile::encodeName(QFileInfo(QFile::decodeName(device)).canonicalFilePath()));
+        // A device named through a link (/dev/disk/by-uuid/..., /dev/mapper/...) has the label
+        // of the device it leads to.
+        const QString canonical = QFileInfo(QFile::decodeName(device)).canonicalFilePath();
+        const QString label =
+            volumeLabel(labels.value(canonical.isEmpty() ? device : QFile::encodeName(canonical)));
         if (point == "/") {
             c.volumeName = label;
             c.kind = kindOf(device, type);
@@ -198,14 +203,12 @@ int utf8Sequence(const QByteArray& data, int i, char32_t& cp) {
 
 } // namespace
 
-DriveTable DriveTable::fromSpec(const QString& spec) {
+DriveTable DriveTable::fromTable(const QString& table) {
     DriveTable t;
-    if (spec.trimmed().isEmpty()) {
-        t.drives_ = drivesFromMounts();
-        return t;
-    }
+    if (table.trimmed().isEmpty())
+        return fromMounts(hostMountTable(), labelsByDevice());
     QSet<QChar> letters;
-    for (const QString& entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& entry : table.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (eq != 1)
             continue;
@@ -229,16 +232,25 @@ DriveTable DriveTable::fromSpec(const QString& spec) {
     return t;
 }
 
+DriveTable DriveTable::fromMounts(const QByteArray& mountTable,
+                                  const QHash<QByteArray, QString>& labelsByDevice) {
+    DriveTable t;
+    t.drives_ = drivesFromMounts(mountTable, labelsByDevice);
+    return t;
+}
+
 const DriveTable& DriveTable::instance() {
     // Read once per process for each value of VISTOLO_DRIVES: tests point the program at their
-    // fixtures by setting it, and the program never changes it.
+    // fixtures by setting it, and the program never changes it. The tables live as long as the
+    // process (threads may still be reading a path while it exits), so the hash is never
+    // destroyed, and they stay reachable from it to the end.
     static QMutex mutex;
-    static QHash<QByteArray, DriveTable*> tables;
+    static auto& tables = *new QHash<QByteArray, DriveTable*>;
     const QByteArray spec = qgetenv("VISTOLO_DRIVES");
     QMutexLocker lock(&mutex);
     DriveTable*& table = tables[spec];
     if (!table) {
-        table = new DriveTable(fromSpec(QString::fromUtf8(spec)));
+        table = new DriveTable(fromTable(QString::fromUtf8(spec)));
         // The stand-in Windows directory must be reachable, and its path must fit the
         // 200-character buffer that the program reads it into: when no drive holds it, or the
         // path would be long, a hidden drive stands for the data folder: the directory is then

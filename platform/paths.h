@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,8 +24,15 @@ struct Drive {
 class DriveTable {
 public:
     static const DriveTable& instance();
-    /// Builds a table from a VISTOLO_DRIVES text (for tests) or, when empty, from the mounts.
-    static DriveTable fromSpec(const QString& spec);
+    /// Builds a table from a VISTOLO_DRIVES text (for tests) or, when empty, from the host's
+    /// mounts (fromMounts over /proc/self/mounts and the labels of /dev/disk/by-label).
+    static DriveTable fromTable(const QString& table);
+    /// The default table from a mount table's text (the lines of /proc/self/mounts: device,
+    /// mount point, type, options; blanks escaped as \040) and the file systems' labels by
+    /// device path: C: for "/", then D:, E:, ... for the other real file systems in mount order,
+    /// up to Z:. The program reads the host's; tests give their own.
+    static DriveTable fromMounts(const QByteArray& mountTable,
+                                 const QHash<QByteArray, QString>& labelsByDevice);
 
     /// The listed drives in their fixed order.
     QList<Drive> drives() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -32,6 +33,17 @@ public:
     /// the bounded cache); a metafile plays its records at that size. A picture whose file can no
     /// longer be decoded gives a null image.
     virtual QImage imageAt(QSize devicePixels) const = 0;
+
+    /// The picture drawn at a size in device pixels, cut to a region of that size: what a window
+    /// shows of a picture bigger than itself. Where the format allows it only the region is
+    /// decoded (JPEG), and a metafile plays only the region, so that the cost follows the region
+    /// and not the picture. Null when the region is empty or the picture can no longer be
+    /// decoded. Thread-safe.
+    virtual QImage regionAt(QSize devicePixels, QRect region) const;
+
+    /// The image the picture keeps at hand (its display image, at whatever size it was made);
+    /// never decodes. Null when it keeps none.
+    virtual QImage keptImage() const { return {}; }
 
     /// The size at which the picture is best drawn into a box of device pixels that it will be
     /// stretched to: a raster picture's display size (fitted within the box, never bigger than

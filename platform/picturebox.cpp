@@ -1,8 +1,10 @@
 #include "platform/picturebox.h"
 
+#include "platform/accessibility.h"
 #include "platform/twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,6 +42,14 @@ protected:
         if (control)
             control->raiseMouseUp(*e);
     }
+    // The keys of a box inside it (the sheet in its viewport) come here when that box does not
+    // take them.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (control && control->raiseKeyDown(*e))
+            e->accept();
+        else
+            QFrame::keyPressEvent(e);
+    }
 };
 
 PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
@@ -66,10 +76,15 @@ PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
     client_->setMouseTracking(true);
     client_->setAttribute(Qt::WA_StaticContents);
     client_->show();
+    accessibility::install();
 }
 
 QWidget* PictureBox::clientWidget() const {
     return client_;
+}
+
+bool PictureBox::isBoxWidget(const QObject* object) {
+    return dynamic_cast<const Widget*>(object) != nullptr;
 }
 
 int PictureBox::borderPixels() const {
@@ -104,9 +119,8 @@ void PictureBox::sizeChanged() {
     // What a resize uncovers the toolkit draws by itself; a box whose size did not change (the
     // sheet is given its height after every thumbnail) draws nothing again.
     const QSize size = client_->size();
-    if (!persistent_.isNull() && persistent_.size() != size) {
-        QImage grown(size, QImage::Format_ARGB32_Premultiplied);
-        grown.fill(backColor_);
+    if (!persistent_.isNull() && persistent_.deviceIndependentSize() != QSizeF(size)) {
+        QImage grown = canvas(size);
         QPainter p(&grown);
         p.drawImage(0, 0, persistent_);
         p.end();
@@ -115,12 +129,23 @@ void PictureBox::sizeChanged() {
     }
 }
 
+QImage PictureBox::canvas(QSize size) const {
+    // As many pixels as the screen shows for the box: what is drawn stays sharp at any device
+    // pixel ratio, while every place and size drawn into it is a logical pixel.
+    const qreal ratio = widget()->devicePixelRatioF();
+    QImage img(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    img.fill(backColor_);
+    return img;
+}
+
 QImage PictureBox::freshImage() const {
-    QImage fresh(client_->size(), QImage::Format_ARGB32_Premultiplied);
-    fresh.fill(backColor_);
+    QImage fresh = canvas(client_->size());
     if (picture_ && !fresh.isNull()) {
         QPainter p(&fresh);
-        p.drawImage(0, 0, picture_->imageAt(picture_->naturalPixels()));
+        const QSize natural = picture_->naturalPixels();
+        p.drawImage(QRect(QPoint(0, 0), natural),
+                    picture_->imageAt(natural * fresh.devicePixelRatio()));
     }
     return fresh;
 }
@@ -148,7 +173,7 @@ void PictureBox::setPicture(const PictureRef& picture) {
 DeviceContext PictureBox::hDC() {
     if (persistent_.isNull())
         persistent_ = freshImage();
-    else if (persistent_.size() != client_->size())
+    else if (persistent_.deviceIndependentSize() != QSizeF(client_->size()))
         sizeChanged();
     widget()->update();
     return &persistent_;

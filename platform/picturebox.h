@@ -22,6 +22,8 @@ public:
     PictureBox(const QString& name, QWidget* parent, Border border = Border::FixedSingle);
 
     QWidget* clientWidget() const override;
+    /// Whether an object is the widget of a picture box.
+    static bool isBoxWidget(const QObject* object);
 
     QColor backColor() const { return backColor_; }
     void setBackColor(const QColor& c);
@@ -56,6 +58,7 @@ private:
     class Widget;
     void sizeChanged() override;
     void resetImage();
+    QImage canvas(QSize size) const;
     QImage freshImage() const;
     int borderPixels() const;
 

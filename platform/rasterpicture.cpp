@@ -3,9 +3,11 @@
 #include "platform/decodecache.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
+#include "platform/regiondecode.h"
 #include "platform/twips.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 namespace platform {
 
@@ -50,9 +52,7 @@ QImage readAtSize(QImageReader& reader, QSize size, bool transposed) {
     return image;
 }
 
-QImage decodeRaster(const RasterSource& source, QSize size) {
-    if (!decodelimits::withinPixelLimit(size))
-        return {};
+QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
     decodelimits::install();
     try {
         const HostFile file(source.hostPath);
@@ -66,11 +66,19 @@ QImage decodeRaster(const RasterSource& source, QSize size) {
         reader.setAutoTransform(true);
         if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
             return {};
-        const QImage image = readAtSize(reader, size, source.transposed);
-        return image.size() == size ? image : QImage();
+        return read(reader);
     } catch (const Error&) {
         return {};
     }
+}
+
+QImage decodeRaster(const RasterSource& source, QSize size) {
+    if (!decodelimits::withinPixelLimit(size))
+        return {};
+    return readSource(source, [&](QImageReader& reader) {
+        const QImage image = readAtSize(reader, size, source.transposed);
+        return image.size() == size ? image : QImage();
+    });
 }
 
 RasterPicture::RasterPicture(RasterSource source, QImage display)
@@ -187,6 +195,55 @@ bool RasterPicture::restoreDisplay() const {
         released_ = QSize();
     }
     return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+QImage RasterPicture::keptImage() const {
+    QMutexLocker lock(&mutex_);
+    return display_;
+}
+
+QImage RasterPicture::regionAt(QSize size, QRect region) const {
+    const QRect whole(QPoint(0, 0), size);
+    region &= whole;
+    if (region.isEmpty())
+        return {};
+    const QSize natural = source_.natural;
+    if (size == natural) {
+        // A part is not kept in the cache: it belongs to one window's place, and the viewer
+        // keeps the parts it shows and decodes ahead itself. The whole picture is.
+        if (region != whole && decodesRegions(source_))
+            return decodeRasterRegion(source_, region);
+        return Picture::regionAt(size, region);
+    }
+    if (size.width() <= natural.width() && size.height() <= natural.height())
+        return Picture::regionAt(size, region); // a scaled decode is small already
+    // The part of the natural size under the region, enlarged (or shrunk) to the region.
+    const double sx = double(natural.width()) / size.width();
+    const double sy = double(natural.height()) / size.height();
+    const QRectF under(region.x() * sx, region.y() * sy, region.width() * sx, region.height() * sy);
+    const QRect source = under.toAlignedRect() & QRect(QPoint(0, 0), natural);
+    const QImage part = regionAt(natural, source);
+    if (part.isNull())
+        return part;
+    QImage out(region.size(),
+               part.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    // Whole device pixels to a picture's pixel (a screen of ratio 2) are copied, sharp; other
+    // ratios are smoothed.
+    const bool byWholePixels =
+        size.width() % natural.width() == 0 && size.height() % natural.height() == 0;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !byWholePixels);
+    p.drawImage(QRectF((source.x() - under.x()) / sx, (source.y() - under.y()) / sy,
+                       source.width() / sx, source.height() / sy),
+                part);
+    return out;
 }
 
 } // namespace platform

@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QSize>
 
+#include <functional>
+
 namespace platform {
 
 /// What a raster picture needs to find its file again and decode it at any size.
@@ -26,6 +28,11 @@ struct RasterSource {
 /// image is scaled after. A palette shorter than its pixels' indices is filled up with black, as
 /// the toolkit shows them, so that no later drawing reads past it. Null when the read fails.
 QImage readAtSize(QImageReader& reader, QSize size, bool transposed);
+
+/// Opens the source's file with the reader for its format (the EXIF orientation applied, the
+/// icon's image chosen) and returns what read makes of it. A null image when the file is gone or
+/// is no longer the file that was loaded (its size or time changed). Throws nothing.
+QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read);
 
 /// Decodes the source's file at a size given after the orientation: scaled by the decoder (a JPEG
 /// by libjpeg's DCT scaling, so the full size is never in memory). A null image when the size
@@ -58,6 +65,11 @@ public:
     void releaseDisplay() const override;
     bool displayReleased() const override;
     bool restoreDisplay() const override;
+    /// A region at the natural size is decoded alone where the format allows (regiondecode.h),
+    /// and not kept in the cache; at a bigger size (a screen of more device pixels than logical
+    /// ones) the region of the natural size under it is enlarged.
+    QImage regionAt(QSize devicePixels, QRect region) const override;
+    QImage keptImage() const override;
 
     const RasterSource& source() const { return source_; }
 

@@ -1,11 +1,14 @@
 #include "platform/runtime.h"
 
+#include "platform/form.h"
 #include "platform/twips.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -27,14 +30,60 @@ void endProgram(int exitCode) {
     ::_exit(exitCode);
 }
 
+namespace {
+
+// The screen that holds the program's window: the one with the focus, else the first one shown;
+// the primary screen while none is. With several screens, a window sized from "the screen" then
+// fits the one the user looks at.
+const QScreen* programScreen() {
+    if (const QWindow* w = QGuiApplication::focusWindow(); w && w->screen())
+        return w->screen();
+    for (const QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->screen())
+            return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 float screenWidth() {
-    const QScreen* s = QGuiApplication::primaryScreen();
+    const QScreen* s = programScreen();
     return s ? pixelsToTwips(s->geometry().width()) : 0.0f;
 }
 
 float screenHeight() {
-    const QScreen* s = QGuiApplication::primaryScreen();
+    const QScreen* s = programScreen();
     return s ? pixelsToTwips(s->geometry().height()) : 0.0f;
+}
+
+namespace {
+
+QRect screenGeometryOf(const Form& form) {
+    const QWidget* w = form.widget();
+    const QScreen* s = w ? QGuiApplication::screenAt(w->frameGeometry().center()) : nullptr;
+    if (!s && w)
+        s = w->screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+
+} // namespace
+
+float screenLeft(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).x());
+}
+
+float screenTop(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).y());
+}
+
+float screenWidth(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).width());
+}
+
+float screenHeight(const Form& form) {
+    return pixelsToTwips(screenGeometryOf(form).height());
 }
 
 void setMousePointer(int p) {

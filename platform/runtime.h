@@ -2,15 +2,24 @@
 
 namespace platform {
 
+class Form;
+
 /// Lets every pending event run once. Handlers may be re-entered meanwhile.
 void yield();
 
 /// Ends the program at once with the exit code: no further event runs, no window is asked.
 [[noreturn]] void endProgram(int exitCode = 0);
 
-/// The screen's size in twips.
+/// The size in twips of the screen that holds the program's window (the focused one, else the
+/// first shown; the primary screen before any is).
 float screenWidth();
 float screenHeight();
+/// The place and size, in twips, of the screen that holds the form's window (the one under the
+/// window's centre; the primary screen when the window is on none).
+float screenLeft(const Form& form);
+float screenTop(const Form& form);
+float screenWidth(const Form& form);
+float screenHeight(const Form& form);
 
 /// The program-wide mouse pointer, kept until set again.
 namespace pointer {

@@ -200,8 +200,11 @@ QLatin1String driveTypeName(Drive::Kind kind) {
 
 // ---- the pictures of our own ------------------------------------------------------------------
 
-QImage blankIcon() {
-    QImage img(IconSize, IconSize, QImage::Format_ARGB32_Premultiplied);
+// An empty icon of 16 x 16 logical pixels at a device pixel ratio.
+QImage blankIcon(qreal ratio = 1.0) {
+    const int side = qRound(IconSize * ratio);
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
     img.fill(Qt::transparent);
     return img;
 }
@@ -254,8 +257,8 @@ QColor markColour(const QString& name) {
 
 } // namespace
 
-QImage drawnShellIcon(const QString& iconName) {
-    QImage img = blankIcon();
+QImage drawnShellIcon(const QString& iconName, qreal ratio) {
+    QImage img = blankIcon(ratio);
     QPainter p(&img);
     const QByteArray name = iconName.toUtf8();
     if (name == "text-x-generic") {
@@ -359,19 +362,31 @@ QImage drawnShellIcon(const QString& iconName) {
 
 namespace {
 
-// An image of any size and format as a 16 x 16 premultiplied icon, centred, aspect kept.
-QImage fitted(const QImage& source) {
+// An image of any size and format as a premultiplied icon of 16 x 16 logical pixels at a device
+// pixel ratio, centred, aspect kept.
+QImage fitted(const QImage& source, qreal ratio) {
     if (source.isNull())
         return {};
+    const int side = qRound(IconSize * ratio);
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (img.size() == QSize(IconSize, IconSize))
+    img.setDevicePixelRatio(ratio);
+    if (img.size() == QSize(side, side))
         return img;
-    const QImage scaled =
-        img.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage out = blankIcon();
+    QImage scaled = img.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(1.0);
+    QImage out = blankIcon(ratio);
+    out.setDevicePixelRatio(1.0);
     QPainter p(&out);
-    p.drawImage((IconSize - scaled.width()) / 2, (IconSize - scaled.height()) / 2, scaled);
+    p.drawImage((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled);
+    p.end();
+    out.setDevicePixelRatio(ratio);
     return out;
+}
+
+// The device pixel ratio that the shell's images are made for: the highest of the screens.
+qreal iconRatio() {
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    return app ? app->devicePixelRatio() : 1.0;
 }
 
 bool onGuiThread() {
@@ -385,7 +400,7 @@ QImage themeIcon(const QString& iconName) {
         QByteArray bytes;
         if (!readHostFile(nameToHost(iconName), 4 * 1024 * 1024, bytes))
             return {};
-        return fitted(QImage::fromData(bytes));
+        return fitted(QImage::fromData(bytes), iconRatio());
     }
     // Older .directory files name a theme icon with its file suffix.
     QString name = iconName;
@@ -398,7 +413,7 @@ QImage themeIcon(const QString& iconName) {
     const QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())
         return {};
-    return fitted(icon.pixmap(QSize(IconSize, IconSize), 1.0).toImage());
+    return fitted(icon.pixmap(QSize(IconSize, IconSize), iconRatio()).toImage(), iconRatio());
 }
 
 } // namespace
@@ -455,7 +470,7 @@ QImage ShellImageList::image(int index) {
     Q_ASSERT_X(onGuiThread(), "ShellImageList::image", "the theme's icons need the GUI thread");
     QImage img = onGuiThread() ? themeIcon(names_.at(index)) : QImage();
     if (img.isNull())
-        img = drawnShellIcon(names_.at(index));
+        img = drawnShellIcon(names_.at(index), iconRatio());
     images_.insert(index, img);
     return img;
 }

@@ -90,7 +90,8 @@ public:
     /// The icon name of an index, empty for 0 or an index not given.
     QString iconName(int index) const;
     /// The 16 x 16 picture of an index (premultiplied ARGB), null for 0 or an index not given.
-    /// Made on first use from the theme, else drawn by us. GUI thread only.
+    /// Made on first use from the theme, else drawn by us, at the application's device pixel
+    /// ratio: 32 x 32 pixels that draw as 16 x 16 on a screen of ratio 2. GUI thread only.
     QImage image(int index);
 
 private:
@@ -146,6 +147,7 @@ bool DrawIcon(DeviceContext dc, int x, int y, const HICON& icon);
 
 /// The project's own 16 x 16 picture of an icon name, used when the theme has none: a distinct
 /// picture for every fixed name, and for any other name a folder with a mark of its own colour.
-QImage drawnShellIcon(const QString& iconName);
+/// At a device pixel ratio above 1 it is drawn with that many more pixels (and says so).
+QImage drawnShellIcon(const QString& iconName, qreal ratio = 1.0);
 
 } // namespace platform

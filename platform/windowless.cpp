@@ -1,5 +1,7 @@
 #include "platform/windowless.h"
 
+#include "platform/accessibility.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -23,14 +25,17 @@ int bandOf(int y) {
 
 } // namespace
 
-WindowlessControl::WindowlessControl(const QString& name, Container& host)
+WindowlessControl::WindowlessControl(const QString& name, Container& host, QAccessible::Role role)
     : Control(name, nullptr)
     , host_(&host)
-    , layer_(&windowlessLayerOf(host)) {
+    , layer_(&windowlessLayerOf(host))
+    , role_(role) {
     layer_->add(this);
+    accessibility::controlCreated(*this);
 }
 
 WindowlessControl::~WindowlessControl() {
+    accessibility::controlDestroying(*this);
     if (layer_) {
         layer_->invalidate(shownAt_);
         layer_->remove(this);
@@ -53,6 +58,19 @@ void WindowlessControl::repaint() const {
         layer_->invalidate(pixelRect());
 }
 
+QString WindowlessControl::accessibleName() const {
+    return displayName(accessibleName_);
+}
+
+void WindowlessControl::setAccessibleName(const QString& name) {
+    accessibleName_ = name;
+    nameChanged();
+}
+
+void WindowlessControl::nameChanged() const {
+    accessibility::controlRenamed(*this);
+}
+
 void WindowlessControl::applyGeometry() {
     if (!layer_)
         return;
@@ -63,6 +81,7 @@ void WindowlessControl::applyGeometry() {
         layer_->invalidate(now);
         shownAt_ = now;
     }
+    accessibility::controlMoved(*this);
 }
 
 void WindowlessControl::visibilityChanged() {
@@ -74,6 +93,7 @@ void WindowlessControl::visibilityChanged() {
     } else {
         layer_->invalidate(shownAt_);
     }
+    accessibility::controlShownOrHidden(*this);
 }
 
 WindowlessLayer::WindowlessLayer(QWidget* client)
@@ -84,6 +104,7 @@ WindowlessLayer::WindowlessLayer(QWidget* client)
     setAttribute(Qt::WA_StaticContents);
     setGeometry(client->rect());
     client->installEventFilter(this);
+    accessibility::install();
     lower();
     show();
 }
@@ -96,7 +117,8 @@ bool WindowlessLayer::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowlessLayer::add(WindowlessControl* c) {
     c->place_ = controls_.insert(controls_.end(), c);
-    c->order_ = nextOrder_++;
+    order_.append(c);
+    c->drawOrder_ = nextDrawOrder_++;
     reindex(c);
 }
 
@@ -105,6 +127,11 @@ void WindowlessLayer::remove(WindowlessControl* c) {
         pressed_ = nullptr;
     unindex(c);
     controls_.erase(c->place_);
+    order_.remove(c);
+}
+
+int WindowlessLayer::indexOfControl(const WindowlessControl& c) const {
+    return c.layer_ == this ? order_.indexOf(&c) : -1;
 }
 
 void WindowlessLayer::unindex(WindowlessControl* c) {
@@ -196,7 +223,7 @@ std::vector<WindowlessControl*> WindowlessLayer::meeting(const QRect& rect, bool
     });
     std::sort(found.begin(), found.end(),
               [](const WindowlessControl* a, const WindowlessControl* b) {
-                  return a->order_ < b->order_;
+                  return a->drawOrder_ < b->drawOrder_;
               });
     return found;
 }
@@ -238,7 +265,8 @@ bool WindowlessLayer::event(QEvent* e) {
 WindowlessControl* WindowlessLayer::controlAt(const QPoint& p) const {
     WindowlessControl* top = nullptr;
     visitNear(QRect(p, QSize(1, 1)), [&](WindowlessControl* c) {
-        if (c->visible() == True && c->indexedAt_.contains(p) && (!top || c->order_ > top->order_))
+        if (c->visible() == True && c->indexedAt_.contains(p) &&
+            (!top || c->drawOrder_ > top->drawOrder_))
             top = c;
     });
     return top;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/control.h"
+#include "platform/windowless_order.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,8 +30,14 @@ public:
     Container& host() const { return *host_; }
     QRect pixelRect() const;
 
+    /// What assistive technology is told the control is (an image, a label) and what it is called:
+    /// the name given, as the user sees names (a label is called by its caption).
+    QAccessible::Role accessibleRole() const { return role_; }
+    virtual QString accessibleName() const;
+    void setAccessibleName(const QString& name);
+
 protected:
-    WindowlessControl(const QString& name, Container& host);
+    WindowlessControl(const QString& name, Container& host, QAccessible::Role role);
 
     /// Takes another control's place, size and mouse handlers (a control array's new element).
     void copyPlaceAndHandlers(const WindowlessControl& source);
@@ -38,19 +46,25 @@ protected:
     virtual void paint(QPainter& painter, const QRect& rect) const = 0;
     /// Asks for the control to be drawn again.
     void repaint() const;
+    /// Tells assistive technology that the control's name changed.
+    void nameChanged() const;
 
     void applyGeometry() override;
     void visibilityChanged() override;
 
 private:
     friend class WindowlessLayer;
+    friend class ControlOrder;
 
     Container* host_;
     QPointer<WindowlessLayer> layer_;
     std::list<WindowlessControl*>::iterator place_; ///< in the layer's list, for quick removal
-    std::uint64_t order_ = 0; ///< its place from the bottom up: later controls draw over earlier
-    QRect indexedAt_;         ///< the rectangle under which the layer's index files it
-    QRect shownAt_;           ///< where it was last drawn, to clear that place when it moves
+    QRect shownAt_; ///< where it was last drawn, to clear that place when it moves
+    QAccessible::Role role_;
+    QString accessibleName_;
+    std::size_t orderSlot_ = 0;   ///< in the layer's order
+    std::uint64_t drawOrder_ = 0; ///< later controls draw over earlier ones
+    QRect indexedAt_;             ///< the rectangle under which the layer's index files it
 };
 
 /// The bottom-most child of a container's client area: draws the container's windowless
@@ -75,13 +89,18 @@ public:
     /// The controls, visible or not, whose rectangles meet rect (in the layer's pixels), from the
     /// bottom up. Found through the index: the cost follows what meets rect.
     std::vector<WindowlessControl*> controlsMeeting(const QRect& rect) const;
-    /// Every control, from the bottom up.
-    const std::list<WindowlessControl*>& controls() const { return controls_; }
     /// The part of the layer that can be seen: its rectangle within each of its ancestors up to
     /// the window; empty while it or an ancestor is hidden.
     QRect visibleRect() const;
     /// How many controls the last paint looked at: what a paint costs.
     std::size_t examinedByLastPaint() const { return examined_; }
+
+    /// The controls in the order they were added (the order they are drawn in, from the bottom
+    /// up), hidden ones included: their number, the control at a 0-based place (nullptr outside),
+    /// and the place of a control (-1 for one of another layer). Each costs a logarithm.
+    int controlCount() const { return order_.size(); }
+    WindowlessControl* controlByIndex(int index) const { return order_.at(index); }
+    int indexOfControl(const WindowlessControl& c) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,7 +125,8 @@ private:
     template <typename Visit> void visitNear(const QRect& rect, Visit&& visit) const;
 
     std::list<WindowlessControl*> controls_; ///< from the bottom up
-    std::uint64_t nextOrder_ = 0;
+    ControlOrder order_;                     ///< the same controls, by place in the list
+    std::uint64_t nextDrawOrder_ = 0;
     std::unordered_map<int, std::vector<WindowlessControl*>> bands_;
     std::vector<WindowlessControl*> tall_;
     WindowlessControl* pressed_ = nullptr;

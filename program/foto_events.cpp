@@ -6,9 +6,18 @@
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "program/layout.h"
+#include "program/open_viewer.h"
+#include "sheet/scrolling.h"
 #include "sheet/sheet.h"
+#include "sheet/sheet_geometry.h"
 #include "tree/tree_events.h"
 #include "tree/tree_modulo.h"
+#include "viewer/interval_dialog.h"
+#include "viewer/slideshow.h"
+#include "viewer/thumbnail_click.h"
+#include "viewer/zoom.h"
+
+#include <QObject>
 
 namespace program {
 
@@ -26,7 +35,7 @@ void FOTO_Load() {
     f.Intervallo = 1000;
     vistolo::Interrompi = platform::False;
     // The row step of the sheet: a thumbnail, the gap under it and its caption.
-    f.AltezzaRiga = platform::toInt16(f.Foto1(0).height() + f.Label1(0).height() + 10);
+    f.AltezzaRiga = vistolo::sheet_geometry::rowStep(f.Foto1(0).height(), f.Label1(0).height());
     // The Windows directory, and explorer.exe in it.
     vistolo::CartellaWindows = QString(200, QChar(0));
     const std::uint32_t n = platform::GetWindowsDirectoryA(vistolo::CartellaWindows, 200);
@@ -53,6 +62,17 @@ void connectFoto(vistolo::Foto& f) {
     f.TreeView1.onExpand = [](const platform::Node& n) { vistolo::TreeView1_Expand(n); };
     f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
     f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
+    f.Frame1.onKeyDown = [](int keyCode, int shift) { vistolo::Frame1_KeyDown(keyCode, shift); };
+    f.Foto1.onMouseUp = [](std::int32_t index, const platform::MouseArgs& a) {
+        vistolo::Foto1_MouseUp(index, a);
+    };
+    f.Ripetizione.onClick = [] { vistolo::Ripetizione_Click(); };
+    f.Tempodiripetizione.onClick = [] { vistolo::Tempodiripetizione_Click(); };
+    f.onUnload = [] { vistolo::Slideshow_MainWindowClosed(); };
+    // A picture named on the command line opens the viewer as a left click on its thumbnail.
+    showViewer = [] { vistolo::ZOOM().show(); };
+    // The viewer belongs to the main window: it goes with it.
+    QObject::connect(f.widget(), &QObject::destroyed, [] { vistolo::releaseZoom(); });
 }
 
 } // namespace program

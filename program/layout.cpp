@@ -1,6 +1,7 @@
 #include "program/layout.h"
 
 #include "app/foto.h"
+#include "app/window_geometry.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -11,16 +12,8 @@ namespace vistolo {
 using platform::guarded::step;
 using platform::guarded::test;
 
-namespace {
-
-constexpr float MinimumSize = 1500;
-constexpr float HalfGap = 40;
-constexpr float ScrollBarOffset = 380;
-constexpr float BottomMargin = 700;
-constexpr float DragBound = 500;
-constexpr float GhostShortening = 20;
-
-} // namespace
+namespace geometry = window_geometry;
+using geometry::MinimumSize;
 
 void FOTO_Resize() {
     Foto& f = FOTO();
@@ -29,15 +22,15 @@ void FOTO_Resize() {
     if (test([&] { return f.height() < MinimumSize; }))
         step([&] { f.setHeight(MinimumSize); });
     // Every resize puts the division back at a third of the width.
-    step([&] { Disponi(f.width() * 1 / 3); });
+    step([&] { Disponi(geometry::divisionAtResize(f.width())); });
 }
 
 void Disponi(float p) {
     Foto& f = FOTO();
     // Tree, splitter, viewport, sheet and scroll bar around p.
-    step([&] { f.TreeView1.setWidth(p - HalfGap); });
-    step([&] { f.Barra_Mobile_Vert.setLeft(p - HalfGap); });
-    step([&] { f.Frame1.setLeft(p + HalfGap); });
+    step([&] { f.TreeView1.setWidth(geometry::treeWidth(p)); });
+    step([&] { f.Barra_Mobile_Vert.setLeft(geometry::treeWidth(p)); });
+    step([&] { f.Frame1.setLeft(geometry::viewportLeft(p)); });
     const auto placeViewport = [&] {
         if (test([&] { return f.VScroll1.visible() == platform::True; }))
             step([&] { f.Frame1.setWidth(f.viewportWidth(true)); });
@@ -46,7 +39,7 @@ void Disponi(float p) {
     };
     placeViewport();
     step([&] { f.Frame1.setTop(f.TreeView1.top()); });
-    step([&] { f.TreeView1.setHeight(f.height() - BottomMargin); });
+    step([&] { f.TreeView1.setHeight(geometry::treeHeight(f.height())); });
     step([&] { f.Frame1.setHeight(f.TreeView1.height()); });
     step([&] { f.Picture1.setTop(0); });
     step([&] { f.Picture1.setLeft(0); });
@@ -55,7 +48,7 @@ void Disponi(float p) {
         step([&] { f.Picture1.setWidth(f.Frame1.width()); });
     };
     sheetSize();
-    step([&] { f.VScroll1.setLeft(f.width() - ScrollBarOffset); });
+    step([&] { f.VScroll1.setLeft(geometry::scrollBarLeft(f.width())); });
     step([&] { f.VScroll1.setTop(f.Frame1.top()); });
     step([&] { f.VScroll1.setHeight(f.Frame1.height()); });
     step([&] { f.Barra_Mobile_Vert.setTop(f.TreeView1.top()); });
@@ -92,8 +85,8 @@ void Disponi(float p) {
 void Barra_Mobile_Vert_MouseDown() {
     Foto& f = FOTO();
     f.Barra_Fissa_Vert.move(f.Barra_Mobile_Vert.left(), f.Barra_Mobile_Vert.top(),
-                            static_cast<float>(platform::toInt16(f.Barra_Mobile_Vert.width()) / 2),
-                            f.Barra_Mobile_Vert.height() - GhostShortening);
+                            geometry::ghostWidth(f.Barra_Mobile_Vert.width()),
+                            geometry::ghostHeight(f.Barra_Mobile_Vert.height()));
     f.Barra_Fissa_Vert.setVisible(platform::True);
     f.Trascinamento = platform::True;
 }
@@ -103,13 +96,7 @@ void Barra_Mobile_Vert_MouseMove(float mouseX) {
     platform::setMousePointer(platform::pointer::SizeWE);
     if (f.Trascinamento == platform::False)
         return;
-    const float x = f.Barra_Mobile_Vert.left() + mouseX;
-    if (x < DragBound)
-        f.Barra_Fissa_Vert.setLeft(DragBound);
-    else if (x > f.width() - DragBound)
-        f.Barra_Fissa_Vert.setLeft(f.width() - DragBound);
-    else
-        f.Barra_Fissa_Vert.setLeft(x);
+    f.Barra_Fissa_Vert.setLeft(geometry::ghostLeft(f.Barra_Mobile_Vert.left() + mouseX, f.width()));
 }
 
 void Barra_Mobile_Vert_MouseUp() {

@@ -1,9 +1,12 @@
 #include "sheet/sheet.h"
 
 #include "app/foto.h"
+#include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "sheet/sheet_geometry.h"
 #include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
 
@@ -13,11 +16,13 @@ namespace vistolo {
 
 using platform::guarded::step;
 using platform::guarded::test;
+namespace geometry = sheet_geometry;
 
 namespace {
 
 // Counts the fills: a fill that finds the count changed after a yield was overtaken by a newer
-// one (a tree click during the yield) and ends, so that it never touches the newer thumbnails.
+// one started inside it and ends, so that it never touches the newer thumbnails. The tree's
+// clicks never start one so (they wait their turn in the folder requests); a direct call can.
 std::uint64_t fillGeneration = 0;
 ThumbnailDecodes* runningDecodes = nullptr;
 
@@ -31,25 +36,30 @@ QSize thumbnailDisplaySize(Foto& f) {
 void MostraCartella(QString path) {
     Foto& f = FOTO();
     const std::uint64_t generation = ++fillGeneration;
+    ++SheetFills;
     // The decodes of an older fill that is still running are of no more use.
     if (runningDecodes)
         runningDecodes->cancel();
-    const auto overtaken = [generation] { return generation != fillGeneration; };
+    // Overtaken: a newer fill started inside this one's yield, or a newer folder click waits
+    // its turn (the folder requests); either way this fill gives way at once.
+    const auto overtaken = [generation] {
+        return generation != fillGeneration || folderRequests().overtaken();
+    };
 
-    // 1.
+    // The sheet goes back to its top and the bar away until the rows need it.
     step([&] { f.VScroll1.setValue(0); });
     step([&] { f.VScroll1.setVisible(platform::False); });
     step([&] { f.Frame1.setVisible(platform::True); });
-    // 2.
     step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
-    // 3.
-    step([] { platform::yield(); });
+    // The window repaints before the old thumbnails go.
+    step([] { folderRequests().yield(); });
     if (overtaken())
         return;
-    // 4. The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
+    // The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
     std::int32_t x = 0;
     std::int32_t y = 0;
-    // 5. The old thumbnails go, and the decodes asked for their pixels.
+    // The old thumbnails go, as many as the list held before it is pointed at the new folder,
+    // and the decodes asked for their pixels.
     thumbnailpixels::reset();
     {
         const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
@@ -58,16 +68,17 @@ void MostraCartella(QString path) {
             step([&] { f.Label1.unload(i + 1); });
         }
     }
-    // 6. A folder that cannot be listed shows an empty sheet, not the previous folder's files.
+    // The list reads the folder again even when the path is unchanged. A folder that cannot be
+    // listed shows an empty sheet, not the previous folder's files.
     bool listed = step([&] { f.File1.setPath(path); });
     if (listed)
         listed = step([&] { f.File1.setFileName(f.File1.path()); });
     if (!listed)
         f.File1.clear();
-    // 7.
+    // The files are named below the folder.
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
-    // 8.
+    // One thumbnail per file, in the list's order, row by row.
     const std::int32_t count = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
     QStringList files;
     QStringList names;
@@ -91,10 +102,10 @@ void MostraCartella(QString path) {
 
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t k = i + 1;
-        // 8.1
+        // The thumbnail and its caption, hidden copies of the templates.
         step([&] { f.Foto1.load(k); });
         step([&] { f.Label1.load(k); });
-        // 8.2 The picture, decoded ahead on the worker pool. Waiting for it lets events run.
+        // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
         step([&] {
             platform::PictureRef picture = decodes.take(i);
             if (!overtaken())
@@ -102,37 +113,32 @@ void MostraCartella(QString path) {
         });
         if (overtaken())
             return;
-        // 8.3 - 8.6
+        // Placed at the running column and row, captioned with the file's name, shown.
         step([&] { f.Foto1(k).setTop(static_cast<float>(y)); });
         step([&] { f.Foto1(k).setLeft(static_cast<float>(x)); });
-        step([&] { f.Label1(k).setTop(f.Foto1(k).height() + static_cast<float>(y) + 10); });
+        step([&] { f.Label1(k).setTop(geometry::captionTop(f.Foto1(k).height(), y)); });
         step([&] { f.Label1(k).setLeft(static_cast<float>(x)); });
         step([&] { f.Label1(k).setCaption(names.at(i)); });
+        // A screen reader calls the thumbnail by its file.
+        step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
         // Its pixels count in the budget of display images.
         step([&] { thumbnailpixels::placed(k); });
-        // 8.7
-        step([] { platform::yield(); });
+        // The thumbnail becomes visible at once.
+        step([] { folderRequests().yield(); });
         if (overtaken())
             return;
-        // 8.8 - 8.9
-        step([&] { x = platform::toInt32(static_cast<float>(x) + f.Foto1(k).width() + 10); });
-        step([&] {
-            f.Picture1.setHeight(static_cast<float>(f.AltezzaRiga) + static_cast<float>(y));
-        });
-        // 8.10 The wrap rule: would one more thumbnail as wide fit after this one?
-        if (test([&] {
-                return static_cast<float>(x) + f.Foto1(k).width() + 10 > f.Frame1.width();
-            })) {
-            step([&] {
-                y = platform::toInt32(f.Foto1(k).height() + static_cast<float>(y) +
-                                      f.Label1(k).height() + 10);
-            });
+        // The next column; the sheet ends at the bottom of this row.
+        step([&] { x = geometry::nextColumn(x, f.Foto1(k).width()); });
+        step([&] { f.Picture1.setHeight(geometry::sheetHeight(f.AltezzaRiga, y)); });
+        // The wrap rule: would one more thumbnail as wide fit after this one?
+        if (test([&] { return geometry::rowIsFull(x, f.Foto1(k).width(), f.Frame1.width()); })) {
+            step([&] { y = geometry::nextRow(y, f.Foto1(k).height(), f.Label1(k).height()); });
             x = 0;
             step([] { AggiornaScorrimento(); });
         }
-        // 8.11 The scroll bar comes as soon as the sheet runs below the viewport's inner area,
+        // The scroll bar comes as soon as the sheet runs below the viewport's inner area,
         // so that no row is out of reach; the rows placed so far are laid out again for the
         // narrower viewport, so that no column is cut off.
         if (test([&] {
@@ -146,12 +152,11 @@ void MostraCartella(QString path) {
                 x = next.x;
                 y = next.y;
             });
-            step([] { platform::yield(); });
+            step([] { folderRequests().yield(); });
             if (overtaken())
                 return;
         }
     }
-    // 9.
     step([] { AggiornaScorrimento(); });
 }
 
@@ -164,17 +169,14 @@ SheetPosition RiflussoMiniature(std::int32_t count) {
             platform::Label& c = f.Label1(k);
             t.setTop(static_cast<float>(at.y));
             t.setLeft(static_cast<float>(at.x));
-            c.setTop(t.height() + static_cast<float>(at.y) + 10);
+            c.setTop(geometry::captionTop(t.height(), at.y));
             c.setLeft(static_cast<float>(at.x));
-            at.x = platform::toInt32(static_cast<float>(at.x) + t.width() + 10);
+            at.x = geometry::nextColumn(at.x, t.width());
         });
-        step([&] {
-            f.Picture1.setHeight(static_cast<float>(f.AltezzaRiga) + static_cast<float>(at.y));
-        });
+        step([&] { f.Picture1.setHeight(geometry::sheetHeight(f.AltezzaRiga, at.y)); });
         // A missing element cannot be measured: it ends the row.
-        if (!placed || test([&] {
-                return f.Foto1(k).width() + 10 + static_cast<float>(at.x) > f.Frame1.width();
-            })) {
+        if (!placed ||
+            test([&] { return geometry::rowIsFull(at.x, f.Foto1(k).width(), f.Frame1.width()); })) {
             at.y += f.AltezzaRiga;
             at.x = 0;
         }
@@ -186,21 +188,20 @@ SheetPosition RiflussoMiniature(std::int32_t count) {
 
 void AggiornaScorrimento() {
     Foto& f = FOTO();
-    // 1.
+    // The sheet goes back to its top.
     f.VScroll1.setValue(0);
     f.VScroll1.setMin(0);
-    // 2. One unit is 50 twips of sheet; negative when the sheet is shorter than the viewport.
-    f.VScroll1.setMax(platform::toInt32((f.Picture1.height() - f.Frame1.scaleHeight()) / 50));
-    // 3. Arrow and page clicks both move the sheet by just under a row.
-    const std::int16_t s =
-        platform::toInt16((f.Label1(0).height() + f.Foto1(0).height() + 10) / 50);
+    // Negative when the sheet is shorter than the viewport.
+    f.VScroll1.setMax(geometry::scrollMaximum(f.Picture1.height(), f.Frame1.scaleHeight()));
+    // Arrow and page clicks both move the sheet by just under a row.
+    const std::int16_t s = geometry::scrollChange(f.Foto1(0).height(), f.Label1(0).height());
     f.VScroll1.setLargeChange(s);
     f.VScroll1.setSmallChange(s);
 }
 
 void VScroll1_Change() {
     Foto& f = FOTO();
-    step([&] { f.Picture1.setTop(static_cast<float>(-50LL * f.VScroll1.value())); });
+    step([&] { f.Picture1.setTop(geometry::sheetTop(f.VScroll1.value())); });
     step([&] { f.Frame1.setFocus(); });
     // Thumbnails that come near the viewport get their pixels back, ahead of the scroll.
     step([] { thumbnailpixels::viewportMoved(); });

@@ -9,8 +9,9 @@
 namespace vistolo {
 
 /// Fills the sheet with the pictures of a folder (a drive root ends with "\", other folders do
-/// not). Each step is guarded. A newer fill, started from an event while this one lets events
-/// run, makes this one end at its next yield.
+/// not). Each step is guarded. It lets events run through the folder requests' yield (an
+/// expansion of the tree may run there), and ends at its next yield once it is overtaken: by a
+/// folder click waiting in the folder requests, or by a newer fill started inside this one.
 void MostraCartella(QString path);
 
 /// Sets the scroll bar's range from the sheet's height, in units of 50 twips, and puts the sheet

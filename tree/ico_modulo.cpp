@@ -58,15 +58,15 @@ platform::HIMAGELIST queryShell(const QString& path) {
 
 std::int16_t IconaFile(const QString& path) {
     Foto& f = FOTO();
-    // 1. The returned list is used as it comes: a path the shell cannot resolve draws nothing.
+    // The returned list is used as it comes: a path the shell cannot resolve draws nothing.
     const platform::HIMAGELIST list = queryShell(path);
     const QString key = QStringLiteral("A") + QString::number(InfoFile.iIcon);
-    // 2 - 3. An icon met before is found again by its key.
+    // An icon met before is found again by its key.
     const int n = f.ImageList1.count();
     for (int i = 1; i <= n; ++i)
         if (f.ImageList1.key(i) == key)
             return platform::toInt16(i);
-    // 4. A new icon is drawn over the white background of a cleared PicSmall and appended.
+    // A new icon is drawn over the white background of a cleared PicSmall and appended.
     f.PicSmall.setPicture(nullptr);
     f.PicSmall.setAutoRedraw(platform::True);
     platform::ImageList_Draw(list, InfoFile.iIcon, f.PicSmall.hDC(), 0, 0,

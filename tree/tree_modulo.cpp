@@ -2,16 +2,20 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 #include "tree/ico_modulo.h"
 #include "tree/tree_state.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
+#include <chrono>
 #include <optional>
 
 namespace vistolo::TREE_MODULO {
@@ -31,6 +35,33 @@ bool isDriveA(const QString& letter) {
 
 // Character positions are counted in 16 bits.
 constexpr qsizetype MaxPosition = 32767;
+
+// A load that runs for a click or an expansion lets events run between slices, so that a folder
+// of thousands of folders does not freeze the window: a slice ends after SliceTime or after
+// SliceWork adds and listings, whichever comes first. Clicks and expansions that arrive meanwhile
+// wait their turn (the folder requests record them), so no other load runs inside this one and
+// the tree grows exactly as it would in one go. At startup, when no request runs, the load runs
+// whole, as the rest of the window's Load does.
+constexpr std::chrono::milliseconds SliceTime{40};
+constexpr int SliceWork = 1000;
+
+class Slices {
+public:
+    Slices() { clock_.start(); }
+    /// One add or listing done; ends the slice when it is full.
+    void done() {
+        if (++work_ < SliceWork && !clock_.hasExpired(SliceTime.count()))
+            return;
+        if (folderRequests().busy())
+            platform::yield();
+        work_ = 0;
+        clock_.restart();
+    }
+
+private:
+    QElapsedTimer clock_;
+    int work_ = 0;
+};
 
 } // namespace
 
@@ -54,13 +85,12 @@ void CreaAlbero() {
 
 void CaricaUnita() {
     Foto& f = FOTO();
-    // 1.
+    // The drives' images follow the design's two and the Desktop's and Computer's.
     step([] { IndiceIcona = 5; });
-    // 2.
     const platform::FileSystem fso;
     QList<platform::DriveInfo> drives;
     step([&] { drives = fso.Drives(); });
-    // 3. One node per drive. The volume name of A is never read: a floppy drive would spin up.
+    // One node per drive. The volume name of A is never read: a floppy drive would spin up.
     QSet<QString> withNode;
     for (const platform::DriveInfo& drive : drives) {
         step([&] {
@@ -86,9 +116,9 @@ void CaricaUnita() {
         // An image index, not a node index: the last drive's image less 1.
         step([] { LimiteEspansione = platform::toByte(IndiceIcona - 2); });
     }
-    // 4. Opens "Desktop" and "Computer" so that the drives show.
+    // Opens "Desktop" and "Computer" so that the drives show.
     step([] { NodoPrecedente.ensureVisible(); });
-    // 5. The folders of every drive with a node but A, IndiceGenitore walking the drive nodes.
+    // The folders of every drive with a node but A, IndiceGenitore walking the drive nodes.
     step([&] { drives = fso.Drives(); });
     for (const platform::DriveInfo& drive : drives) {
         const QString letter = drive.DriveLetter();
@@ -98,19 +128,20 @@ void CaricaUnita() {
             step([&] { CaricaSottocartelle(letter + QStringLiteral(":\\")); });
         step([] { IndiceGenitore = platform::toInt32(IndiceGenitore + 1.0); });
     }
-    // 6. From code: no NodeClick, so no folder is shown yet.
+    // Node 4 is selected from code: no NodeClick, so no folder is shown yet.
     if (test([&] { return f.TreeView1.selectedItem().isNull(); }))
         step([&] { f.TreeView1.node(4).setSelected(platform::True); });
 }
 
 void CaricaSottocartelle(const QString& path) {
     Foto& f = FOTO();
-    // 1.
+    // The folder, as the file-system service finds it.
     std::optional<platform::Folder> folder;
     int lookupError = 0;
     if (!step([&] { folder = platform::FileSystem().GetFolder(path); }))
         lookupError = platform::lastErrorNumber();
-    // 2. A folder that is gone; every other failure is silent. The button is not looked at.
+    // A folder that is gone gives the access error box; every other failure is silent. The button
+    // is not looked at.
     if (lookupError == platform::err::PathNotFound) {
         step([&] {
             platform::messageBox(
@@ -120,80 +151,88 @@ void CaricaSottocartelle(const QString& path) {
         step([&] { ICO_MODULO::IconaCartella(path); });
         return;
     }
-    // 3. The folder's own icon is looked up before any node is added.
+    // The folder's own icon is looked up before any node is added.
     QList<platform::Folder> subfolders;
     if (folder)
         step([&] { subfolders = folder->SubFolders(); });
     step([&] { ICO_MODULO::IconaCartella(path); });
-    // 4. Two levels; a key already in the tree makes its add fail, which is the lookup.
+    // Two levels; a key already in the tree makes its add fail, which is the lookup.
+    Slices slices;
     for (const platform::Folder& s : subfolders) {
         step([&] { IndiceIcona = ICO_MODULO::IconaFile(s.Path()); });
         step([&] {
             NodoPrecedente = f.TreeView1.add(IndiceGenitore, platform::tvw::Child, s.Path(),
                                              s.Name(), IndiceIcona);
         });
+        slices.done();
         // The recycle bin is shown, its contents are not.
         if (test([&] { return s.Name().toUpper() == Recycled; }))
             continue;
         QList<platform::Folder> inner;
         step([&] { inner = s.SubFolders(); });
+        slices.done();
         for (const platform::Folder& t : inner) {
             step([&] { IndiceIcona = ICO_MODULO::IconaFile(t.Path()); });
             step([&] {
                 NodoPrecedente = f.TreeView1.add(s.Path(), platform::tvw::Child, t.Path(), t.Name(),
                                                  IndiceIcona);
             });
+            slices.done();
         }
     }
 }
 
 void ApriNodo(QString& text) {
-    Foto& f = FOTO();
+    ApriNodo(text, platform::guarded::valueOr([] { return FOTO().TreeView1.selectedItem(); },
+                                              platform::Node()));
+}
+
+void ApriNodo(QString& text, const platform::Node& selected) {
     // The tests for "Desktop" and "Computer" and the parent index come from the selected node,
     // which the tree made the clicked one before NodeClick. With none selected, the test fails
     // and so holds.
-    if (test([&] { return f.TreeView1.selectedItem().index() == 1; }))
+    if (test([&] { return selected.index() == 1; }))
         return;
-    if (test([&] { return f.TreeView1.selectedItem().index() == 2; }))
+    if (test([&] { return selected.index() == 2; }))
         step([] { CreaAlbero(); });
     QString path;
     step([&] { path = PercorsoDaNodo(text); });
-    step([&] { IndiceGenitore = f.TreeView1.selectedItem().index(); });
+    step([&] { IndiceGenitore = selected.index(); });
     step([&] { CaricaSottocartelle(path); });
 }
 
 QString PercorsoDaNodo(QString& text) {
-    // 1. Blanks only, as the drive node's text ends with one when the volume has no name.
+    // Blanks are trimmed, and only blanks, as the drive node's text ends with one when the volume
+    // has no name.
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text.at(start) == QLatin1Char(' '))
         ++start;
     while (end > start && text.at(end - 1) == QLatin1Char(' '))
         --end;
-    // A host folder's name may end in blanks: the folder names keep them (see 4).
+    // A host folder's name may end in blanks: the folder names keep them (below).
     const QString untrimmed = text.mid(start);
     text = text.mid(start, end - start);
     if (text.size() > MaxPosition)
         throw platform::Error(platform::err::Overflow);
-    // 2.
+    // A text without a colon names no drive.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return QString();
-    // 3. The drive letter and the colon; a colon at the very start has no letter before it.
+    // The drive letter and the colon; a colon at the very start has no letter before it.
     if (colon == 0)
         throw platform::Error(platform::err::InvalidProcedureCall);
     QString result = text.mid(colon - 1, 2);
-    // 4. The folder names behind the drive node's text, which holds no "\". They are taken
+    // The folder names behind the drive node's text, which holds no "\". They are taken
     // from the text before its trailing blanks went: those can only be part of the last
     // folder's name (a drive root is the letter and colon alone, whatever follows them).
     const QString rest = untrimmed.mid(colon);
     const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
     if (backslash >= 0)
         result += rest.mid(backslash);
-    // 5. A drive root.
+    // A drive root ends with "\".
     if (result.size() == 2)
         result += QLatin1Char('\\');
-    // 6.
     PercorsoCorrente = result;
     return result;
 }

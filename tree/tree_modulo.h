@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/treeview.h"
+
 #include <QString>
 
 // The module that fills the folder tree of the main window and works out the folder of a node.
@@ -23,6 +25,9 @@ void CaricaSottocartelle(const QString& path);
 /// folders below it, under the tree's selected node. The text is trimmed in place. Each step
 /// guarded.
 void ApriNodo(QString& text);
+/// The same with the node that was selected when the click or expansion happened, for one that
+/// runs after later input has moved the selection.
+void ApriNodo(QString& text, const platform::Node& selected);
 
 /// The folder path of a node's full path (text, trimmed in place): the drive letter and colon,
 /// then the folders behind the drive node's text; a drive root ends with "\". Sets

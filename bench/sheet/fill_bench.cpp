@@ -13,6 +13,7 @@
 //                                    thumbnails scrolled to are drawn
 #include "app/foto.h"
 #include "app/globals.h"
+#include "bench/sensor_noise.h"
 #include "data/exif_writer.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
@@ -63,17 +64,7 @@ QImage photo(int seed) {
                           50 + rng.bounded(400));
         }
     }
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        quint32 state = static_cast<quint32>(seed * 7919 + y * 104729 + 1);
-        for (int x = 0; x < img.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = static_cast<int>((state >> 24) % 29) - 14;
-            const QRgb c = line[x];
-            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
-                           std::clamp(qBlue(c) + n, 0, 255));
-        }
-    }
+    bench::addSensorNoise(img, seed, 29);
     return img;
 }
 

@@ -1199,7 +1199,7 @@ private:
             return std::nullopt;
         const int base = std::clamp(int(std::lround(pixels)), 16, 2048);
         Scaled s;
-        s.font = QFont(f.family.isEmpty() ? QStringLiteral("Arial") : f.family);
+        s.font = fontForFace(f.family);
         s.font.setPixelSize(base);
         s.font.setBold(f.style & 1);
         s.font.setItalic(f.style & 2);

@@ -32,14 +32,9 @@ QPointF linear(const QTransform& t, QPointF v) {
 }
 
 QFont makeFont(const LogFont& lf, int pixels) {
-    // The Wingdings are drawn from the Unicode characters their codes stand for, which DejaVu
-    // Sans has more of than any font that a missing Wingdings would fall back to.
-    const SymbolFont symbols = symbolFontOf(lf.face);
-    const bool dingbats = symbols == SymbolFont::Wingdings || symbols == SymbolFont::Wingdings2 ||
-                          symbols == SymbolFont::Webdings;
-    QFont font(lf.face.isEmpty() ? QStringLiteral("Arial")
-               : dingbats        ? QStringLiteral("DejaVu Sans")
-                                 : lf.face);
+    // Symbol and the Wingdings are drawn from the Unicode characters their codes stand for, in
+    // fonts that have them.
+    QFont font = fontForFace(lf.face);
     font.setPixelSize(pixels);
     font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 100, 900)));
     font.setItalic(lf.italic);

@@ -178,24 +178,30 @@ void Metafile::play(QPainter& painter, const QRectF& target) const {
 }
 
 QImage Metafile::render(QSize size) const {
-    if (size.isEmpty() || qint64(size.width()) * size.height() > MaxRenderPixels ||
-        size.width() > MaxRenderSide || size.height() > MaxRenderSide)
+    return renderRegion(size, QRect(QPoint(0, 0), size));
+}
+
+QImage Metafile::renderRegion(QSize size, QRect region) const {
+    region &= QRect(QPoint(0, 0), size);
+    if (region.isEmpty() || qint64(region.width()) * region.height() > MaxRenderPixels ||
+        region.width() > MaxRenderSide || region.height() > MaxRenderSide)
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(region.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
     image.fill(Qt::transparent);
+    const QRectF target(QPointF(-region.x(), -region.y()), QSizeF(size));
     bool readDestination;
     {
         QPainter painter(&image);
-        readDestination = playInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        readDestination = playInto(painter, target);
     }
     if (readDestination) {
         // Raster operations that combine with what is there assume the white of a page; on a
         // transparent image they would come out wrong.
         image.fill(Qt::white);
         QPainter painter(&image);
-        playInto(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        playInto(painter, target);
     }
     return image;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -28,6 +29,11 @@ public:
     void play(QPainter& painter, const QRectF& target) const;
     /// Convenience: an ARGB32_Premultiplied image of that size, transparent where nothing is drawn.
     QImage render(QSize size) const;
+    /// The part region of the picture played at size: an image of the region's size, as
+    /// render(size).copy(region) would give but made without the whole, so that a frame too big
+    /// to render shows any window-sized part of it. The region obeys the render limits; size
+    /// does not.
+    QImage renderRegion(QSize size, QRect region) const;
 
 private:
     explicit Metafile(std::shared_ptr<const ParsedMetafile> parsed);

@@ -1,5 +1,6 @@
 #include "platform/metafile/text_encoding.h"
 
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace platform::metafile {
@@ -224,6 +226,33 @@ QString mapSymbolText(const QString& text, SymbolFont font) {
             out.append(QChar(char16_t(mapped)));
     }
     return out;
+}
+
+QStringList standInFamilies(SymbolFont font) {
+    // Looked up once: the fonts a picture is drawn with do not change while the program runs.
+    static const std::array<QStringList, 5> installed = [] {
+        const QStringList symbol = {QStringLiteral("OpenSymbol"), QStringLiteral("DejaVu Sans"),
+                                    QStringLiteral("Symbola")};
+        const QStringList dingbats = {QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola"),
+                                      QStringLiteral("OpenSymbol")};
+        std::array<QStringList, 5> lists = {QStringList(), symbol, dingbats, dingbats, dingbats};
+        for (QStringList& families : lists)
+            families.removeIf([](const QString& f) { return !QFontDatabase::hasFamily(f); });
+        return lists;
+    }();
+    static_assert(int(SymbolFont::None) == 0 && int(SymbolFont::Symbol) == 1 &&
+                  int(SymbolFont::Webdings) == 4);
+    return installed[std::size_t(font)];
+}
+
+QFont fontForFace(const QString& face) {
+    QFont font;
+    const QStringList standIns = standInFamilies(symbolFontOf(face));
+    if (!standIns.isEmpty())
+        font.setFamilies(standIns);
+    else
+        font.setFamily(face.isEmpty() ? QStringLiteral("Arial") : face);
+    return font;
 }
 
 std::uint32_t glyphCount(const QRawFont& font) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include <QFont>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 
 class QPainter;
 class QRawFont;
@@ -30,6 +32,19 @@ SymbolFont symbolFontOf(const QString& face);
 /// shapes, digits in circles and pictographs for the Wingdings). A code with no equivalent, and
 /// text in other fonts, is returned as is.
 QString mapSymbolText(const QString& text, SymbolFont font);
+
+/// The installed fonts that draw the Unicode characters a symbol font's codes stand for, in the
+/// order they are tried for each character: OpenSymbol for Symbol's Greek and mathematical signs;
+/// DejaVu Sans for the Wingdings' and Webdings' arrows, shapes and digits, and Symbola for their
+/// pictographs. They are chosen by family name, never by what the system's font matching gives
+/// for the symbol font's own name, so that a machine with more fonts draws the same picture; a
+/// family that is not installed is left out. Empty for other fonts.
+QStringList standInFamilies(SymbolFont font);
+
+/// The font that draws text of a logical font's face: the stand-ins of a symbol font while any of
+/// them is installed, otherwise the face as named (Arial when it has no name) for the system to
+/// match.
+QFont fontForFace(const QString& face);
 
 /// The number of glyphs in a font, from its maximum profile table (0 when it has none): glyph
 /// indices from this number on name no glyph.

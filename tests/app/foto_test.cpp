@@ -15,6 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <functional>
+
 namespace {
 
 using vistolo::Foto;
@@ -185,46 +188,81 @@ TEST_F(FotoTest, MovingOverAThumbnailACaptionOrTheTreeBringsBackTheArrow) {
     EXPECT_EQ(platform::mousePointer(), platform::pointer::Default) << "the tree";
 }
 
-// Esc ends the program at once, with exit code 0, when it is released: each row focuses another
-// control of the window first.
-// The program ends inside the test's child process, before any destructor runs: the rows use a
-// drive table without a fixture folder, which would be left behind.
-class FotoEsc : public ::testing::TestWithParam<const char*> {
+// Esc ends the program at once, with exit code 0, when it is released, and at no other moment.
+// Each case runs in a child process of its own (a death test), which sends the keys and then, if
+// the program is still running, ends itself with StillRunning: the exit code tells a program that
+// ended on the release from one that ended too early or not at all. The program ends before any
+// destructor runs, so the cases use a drive table without a fixture folder, which would be left
+// behind.
+constexpr int StillRunning = 42;
+
+class FotoKeys : public ::testing::Test {
 protected:
+    void SetUp() override {
+        vistolo::resetSharedState();
+        vistolo::resetTreeState();
+    }
     testing_support::DriveTableOverride table{QStringLiteral("C=/nonexistent-vistolo-drive")};
 };
 
-TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
-    const QString focus = QString::fromLatin1(GetParam());
-    const auto run = [&](Qt::KeyboardModifiers modifiers) {
-        Foto foto;
-        program::connectFoto(foto);
-        foto.show();
-        (void)QTest::qWaitForWindowExposed(foto.widget());
-        QWidget* target = focus == QLatin1String("VScroll1") ? foto.VScroll1.widget()
-                          : focus == QLatin1String("Frame1") ? foto.Frame1.widget()
-                                                             : foto.TreeView1.widget();
-        target->show();
-        target->setFocus();
-        QTest::keyPress(target, Qt::Key_Escape, modifiers);
-        // A press alone does nothing: the program is still here.
-        QTest::keyRelease(target, Qt::Key_Escape, modifiers);
-    };
-    EXPECT_EXIT(run(Qt::NoModifier), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(run(Qt::ShiftModifier), ::testing::ExitedWithCode(0), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc, ::testing::Values("TreeView1", "Frame1", "VScroll1"));
-
-TEST_F(FotoTest, PressingEscWithoutReleasingDoesNothing) {
+// Shows the window with the focus on the control named, sends the keys, lets the events they
+// posted run, and ends the child process: StillRunning while the window is there, 2 when it
+// never showed.
+[[noreturn]] void sendKeysAndEnd(const QString& focus,
+                                 const std::function<void(QWidget* target)>& keys) {
     Foto foto;
     program::connectFoto(foto);
     foto.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(foto.widget()));
-    foto.TreeView1.setFocus();
-    QTest::keyPress(foto.TreeView1.widget(), Qt::Key_Escape);
-    QTest::keyRelease(foto.TreeView1.widget(), Qt::Key_A);
-    EXPECT_TRUE(foto.widget()->isVisible()) << "still running";
+    if (!QTest::qWaitForWindowExposed(foto.widget()))
+        std::_Exit(2);
+    QWidget* target = focus == QLatin1String("VScroll1")   ? foto.VScroll1.widget()
+                      : focus == QLatin1String("Frame1")   ? foto.Frame1.widget()
+                      : focus == QLatin1String("Picture1") ? foto.Picture1.widget()
+                                                           : foto.TreeView1.widget();
+    target->show();
+    target->setFocus();
+    keys(target);
+    QTest::qWait(20);
+    std::_Exit(foto.widget()->isVisible() ? StillRunning : 1);
+}
+
+class FotoEsc : public FotoKeys, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
+    const QString focus = QString::fromLatin1(GetParam());
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(modifiers == Qt::NoModifier ? "Esc" : "Shift+Esc");
+        // A press alone does nothing: the program is still here.
+        EXPECT_EXIT(sendKeysAndEnd(focus,
+                                   [&](QWidget* target) {
+                                       QTest::keyPress(target, Qt::Key_Escape, modifiers);
+                                   }),
+                    ::testing::ExitedWithCode(StillRunning), "");
+        EXPECT_EXIT(sendKeysAndEnd(focus,
+                                   [&](QWidget* target) {
+                                       QTest::keyPress(target, Qt::Key_Escape, modifiers);
+                                       QTest::keyRelease(target, Qt::Key_Escape, modifiers);
+                                   }),
+                    ::testing::ExitedWithCode(0), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, FotoEsc,
+                         ::testing::Values("TreeView1", "Frame1", "Picture1", "VScroll1"));
+
+TEST_F(FotoKeys, PressingEscWithoutReleasingDoesNothing) {
+    // Esc pressed and another key released: still running.
+    EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("TreeView1"),
+                               [](QWidget* target) {
+                                   QTest::keyPress(target, Qt::Key_Escape);
+                                   QTest::keyRelease(target, Qt::Key_A);
+                               }),
+                ::testing::ExitedWithCode(StillRunning), "");
+    // Another key pressed and released: still running.
+    EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("TreeView1"),
+                               [](QWidget* target) { QTest::keyClick(target, Qt::Key_A); }),
+                ::testing::ExitedWithCode(StillRunning), "");
 }
 
 } // namespace

@@ -23,11 +23,8 @@ case "$title" in
 *) fail "title is '$title'" ;;
 esac
 
-info=$(xwininfo -id "$id")
-x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-w=$(awk '/Width:/ {print $2}' <<<"$info")
-h=$(awk '/Height:/ {print $2}' <<<"$info")
+window_geometry "$id"
+x=$win_x y=$win_y w=$win_w h=$win_h
 [ "$w" = 745 ] && [ "$h" = 565 ] || fail "client area ${w}x${h}, not 745x565"
 cx=$(((E2E_SCREEN_W - w) / 2))
 cy=$(((E2E_SCREEN_H - h) / 2))
@@ -36,19 +33,12 @@ cy=$(((E2E_SCREEN_H - h) / 2))
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool keydown Escape
-sleep 1
+# Held for less than the server's autorepeat delay (660 ms): a repeat's release is told from the
+# real one only by Qt's look at the next event, which a loaded machine can miss.
+sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the press of Esc"
 xdotool keyup Escape
-
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "the program did not end on the release of Esc"
-fi
-wait "$pid"
-code=$?
+wait_exit "$pid" || fail "the program did not end on the release of Esc"
+code=$exit_code
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: window $w x $h at $x,$y; Esc ended the program with code 0"

@@ -18,7 +18,7 @@ namespace {
 class Counted final : public platform::WindowlessControl {
 public:
     explicit Counted(platform::Container& host)
-        : WindowlessControl(QStringLiteral("counted"), host) {}
+        : WindowlessControl(QStringLiteral("counted"), host, QAccessible::Graphic) {}
     mutable int painted = 0;
 
 private:

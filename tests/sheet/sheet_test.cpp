@@ -1,5 +1,6 @@
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/runtime.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
@@ -12,6 +13,7 @@
 #include "tree/tree_state.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -261,6 +263,70 @@ TEST_F(SheetTest, AThumbnailWhosePixelsWereGivenBackIsDrawnAgainWhenScrolledTo) 
     EXPECT_TRUE(near(shownAt(30), colour)) << shownAt(30).name().toStdString();
     EXPECT_LE(vistolo::thumbnailpixels::held(), budget);
     EXPECT_TRUE(foto->Foto1(1).picture()->displayReleased()) << "now the farthest";
+}
+
+// A fill run as a folder request ends at its next yield once a folder click waits, and the click
+// runs after it has returned, never inside it.
+TEST_F(SheetTest, AFillGivesWayToAFolderClickThatWaitsAndTheClickRunsAfterIt) {
+    setViewportWidth(5235);
+    const QString first = folder(QStringLiteral("prima"), 12);
+    const QString second = folder(QStringLiteral("seconda"), 3);
+    vistolo::RequestLoop& requests = vistolo::folderRequests();
+    bool firstReturned = false;
+    std::int32_t shownWhenFirstReturned = -1;
+    QTimer::singleShot(0, foto->widget(), [&] {
+        requests.request(vistolo::RequestLoop::Kind::Overtaking, [&] {
+            EXPECT_TRUE(firstReturned);
+            MostraCartella(second);
+        });
+    });
+    requests.request(vistolo::RequestLoop::Kind::Overtaking, [&] {
+        MostraCartella(first);
+        firstReturned = true;
+        shownWhenFirstReturned = shown();
+    });
+    EXPECT_EQ(shownWhenFirstReturned, 0) << "it gave way at the yield before its thumbnails";
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(foto->File1.path(), second);
+    EXPECT_FALSE(requests.busy());
+}
+
+// The folder goes while its thumbnails are placed: the fill still places and captions one
+// thumbnail per file it listed, in order; pictures decoded before keep showing. Filled again,
+// the folder that is gone shows an empty sheet, and the next folder fills as usual.
+TEST_F(SheetTest, AFolderRemovedWhileItsSheetFillsKeepsItsPlacesAndCaptions) {
+    setViewportWidth(5235);
+    const QString path = folder(QStringLiteral("via"), 20);
+    // Gone as soon as the second thumbnail shows.
+    bool removed = false;
+    QTimer removeSoon;
+    removeSoon.setInterval(0);
+    QObject::connect(&removeSoon, &QTimer::timeout, [&] {
+        if (foto->Foto1.exists(2) && foto->Foto1(2).visible() == platform::True) {
+            removed = QDir(drive.path() + QStringLiteral("/via")).removeRecursively();
+            removeSoon.stop();
+        }
+    });
+    removeSoon.start();
+    MostraCartella(path);
+    ASSERT_TRUE(removed) << "during the fill";
+    ASSERT_EQ(shown(), 20);
+    for (int k = 1; k <= 20; ++k) {
+        EXPECT_EQ(foto->Label1(k).caption(),
+                  QStringLiteral("p%1.bmp").arg(k, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(foto->Foto1(k).left(), 1410 * ((k - 1) % 3)) << k;
+        EXPECT_EQ(foto->Foto1(k).top(), 1665 * ((k - 1) / 3)) << k;
+        EXPECT_EQ(foto->Foto1(k).visible(), platform::True) << k;
+    }
+    EXPECT_NE(foto->Foto1(1).picture(), nullptr);
+    EXPECT_NE(foto->Foto1(2).picture(), nullptr);
+
+    MostraCartella(path);
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(foto->File1.listCount(), 0);
+    MostraCartella(folder(QStringLiteral("resta"), 2));
+    EXPECT_EQ(shown(), 2);
+    EXPECT_NE(foto->Foto1(2).picture(), nullptr);
 }
 
 TEST_F(SheetTest, AFolderThatCannotBeListedShowsAnEmptySheet) {

@@ -37,7 +37,7 @@ class DriveSpec : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(DriveSpec, ParsesLettersRootsAndVolumesInOrder) {
     const SpecCase& c = GetParam();
-    const QList<Drive> drives = DriveTable::fromSpec(text(c.spec)).drives();
+    const QList<Drive> drives = DriveTable::fromTable(text(c.spec)).drives();
     ASSERT_EQ(drives.size(), qsizetype(c.drives.size())) << c.spec;
     for (size_t i = 0; i < c.drives.size(); ++i) {
         EXPECT_EQ(drives[i].letter, QLatin1Char(c.drives[i].letter)) << c.spec << " #" << i;
@@ -66,26 +66,106 @@ INSTANTIATE_TEST_SUITE_P(
                    "A\xEF\xBC\xBC"
                    "B"}}}));
 
-TEST(DriveTableTest, DefaultTableHasTheRootAsCAndNoPseudoFileSystems) {
-    const DriveTable table = DriveTable::fromSpec(QString());
-    const QList<Drive> drives = table.drives();
+// A mount table as the host's /proc/self/mounts gives it, with the pseudo file systems of a
+// container, a file bind-mounted over another, a mount point seen twice and blanks escaped. The
+// devices' names are made up, so no host device or label answers for them.
+class DefaultTable : public ::testing::Test {
+protected:
+    DriveTable table() const {
+        const QByteArray hosts = temp.write(QStringLiteral("hosts"), "127.0.0.1 x\n").toUtf8();
+        QByteArray mounts = "overlay / overlay rw,relatime 0 0\n"
+                            "proc /proc proc rw 0 0\n"
+                            "tmpfs /dev tmpfs rw 0 0\n"
+                            "devpts /dev/pts devpts rw 0 0\n"
+                            "sysfs /sys sysfs ro 0 0\n"
+                            "cgroup2 /sys/fs/cgroup cgroup2 ro 0 0\n"
+                            "shm /dev/shm tmpfs rw 0 0\n"
+                            "/dev/vistolo-test-a /srv/photos ext4 rw 0 0\n";
+        mounts += "/dev/vistolo-test-b " + hosts + " ext4 rw 0 0\n";
+        mounts += "/dev/vistolo-test-c /media/usb\\040stick vfat rw 0 0\n"
+                  "/dev/vistolo-test-a /srv/photos ext4 rw 0 0\n"
+                  "/dev/vistolo-test-d /media/cdrom iso9660 ro 0 0\n"
+                  "server:/export /mnt/share nfs4 rw 0 0\n"
+                  "squash /snap/core squashfs ro 0 0\n"
+                  "short line\n"
+                  "\n";
+        const QHash<QByteArray, QString> labels = {{"/dev/vistolo-test-c", text("FOTO\\2024")},
+                                                   {"/dev/vistolo-test-x", text("ROOT")}};
+        return DriveTable::fromMounts(mounts, labels);
+    }
+    testing_support::TempFolder temp;
+};
+
+TEST_F(DefaultTable, DefaultTableHasTheRootAsCAndNoPseudoFileSystems) {
+    const DriveTable t = table();
+    const QList<Drive> drives = t.drives();
     ASSERT_FALSE(drives.isEmpty());
     EXPECT_EQ(drives[0].letter, QLatin1Char('C'));
     EXPECT_EQ(drives[0].root, QByteArray("/"));
-    EXPECT_EQ(table.find(QLatin1Char('A')), nullptr);
+    EXPECT_EQ(t.find(QLatin1Char('A')), nullptr);
     for (const Drive& d : drives) {
-        for (const char* pseudo : {"/proc", "/sys", "/dev", "/dev/shm", "/sys/fs/cgroup"})
+        for (const char* pseudo :
+             {"/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/sys/fs/cgroup", "/snap/core"})
             EXPECT_NE(d.root, QByteArray(pseudo));
         // Bind-mounted single files (a container's /etc/hosts) are no drives.
-        if (d.root != "/") {
-            EXPECT_TRUE(QFileInfo(QString::fromUtf8(d.root)).isDir()) << d.root.constData();
-        }
+        EXPECT_NE(d.root, temp.hostPath() + "/hosts");
     }
+    // The real file systems in mount order, each mount point once, a blank unescaped; a mount
+    // point that does not exist here stays, as a drive that is not ready.
+    struct Row {
+        char letter;
+        const char* root;
+        const char* volume;
+        Drive::Kind kind;
+    };
+    const Row rows[] = {
+        {'C', "/", "", Drive::Kind::Fixed},
+        {'D', "/srv/photos", "", Drive::Kind::Fixed},
+        {'E', "/media/usb stick",
+         "FOTO\xEF\xBC\xBC"
+         "2024",
+         Drive::Kind::Fixed},
+        {'F', "/media/cdrom", "", Drive::Kind::Optical},
+        {'G', "/mnt/share", "", Drive::Kind::Network},
+    };
+    ASSERT_EQ(drives.size(), qsizetype(std::size(rows)));
+    for (qsizetype i = 0; i < drives.size(); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(drives[i].letter, QLatin1Char(r.letter)) << r.root;
+        EXPECT_EQ(drives[i].root, QByteArray(r.root));
+        EXPECT_EQ(drives[i].volumeName, text(r.volume)) << r.root;
+        EXPECT_EQ(drives[i].kind, r.kind) << r.root;
+        EXPECT_FALSE(drives[i].hidden);
+    }
+}
+
+TEST_F(DefaultTable, TheRootsLabelNamesDriveC) {
+    const DriveTable t = DriveTable::fromMounts("/dev/vistolo-test-x / ext4 rw 0 0\n",
+                                                {{"/dev/vistolo-test-x", text("ROOT")}});
+    ASSERT_EQ(t.drives().size(), 1);
+    EXPECT_EQ(t.drives()[0].volumeName, text("ROOT"));
+}
+
+TEST_F(DefaultTable, LettersEndAtZ) {
+    QByteArray mounts;
+    for (int i = 0; i < 30; ++i)
+        mounts += "/dev/vistolo-test-" + QByteArray::number(i) + " /mnt/" + QByteArray::number(i) +
+                  " ext4 rw 0 0\n";
+    const QList<Drive> drives = DriveTable::fromMounts(mounts, {}).drives();
+    ASSERT_EQ(drives.size(), 24) << "C: to Z:";
+    EXPECT_EQ(drives.last().letter, QLatin1Char('Z'));
+    EXPECT_EQ(drives.last().root, QByteArray("/mnt/22"));
+}
+
+TEST_F(DefaultTable, AnEmptyOrUnreadableMountTableLeavesTheRoot) {
+    const QList<Drive> drives = DriveTable::fromMounts(QByteArray(), {}).drives();
+    ASSERT_EQ(drives.size(), 1);
+    EXPECT_EQ(drives[0].root, QByteArray("/"));
 }
 
 const DriveTable& fixtureTable() {
     static const DriveTable table =
-        DriveTable::fromSpec(QStringLiteral("C=/srv/c;D=/media/usb|USB;E=/srv/c/nested"));
+        DriveTable::fromTable(QStringLiteral("C=/srv/c;D=/media/usb|USB;E=/srv/c/nested"));
     return table;
 }
 
@@ -180,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FromHostCase{"/media/usb/../../etc", nullptr}));
 
 TEST(PathTest, NotReadyDriveStillTranslates) {
-    const DriveTable t = DriveTable::fromSpec(QStringLiteral("E=/no/such/folder"));
+    const DriveTable t = DriveTable::fromTable(QStringLiteral("E=/no/such/folder"));
     EXPECT_EQ(t.toHost(QStringLiteral(R"(E:\x)")), QByteArray("/no/such/folder/x"));
 }
 
@@ -263,8 +343,9 @@ class GetWindowsDirectory : public ::testing::TestWithParam<bool> {};
 TEST_P(GetWindowsDirectory, FillsA200CharacterBuffer) {
     testing_support::TempFolder temp;
     const bool fixture = GetParam();
+    // The default table's C: (the host's "/"), or a fixture folder as C:.
     const testing_support::DriveTableOverride drives(fixture ? QStringLiteral("C=") + temp.path()
-                                                             : QString());
+                                                             : QStringLiteral("C=/"));
     QString buffer(200, QLatin1Char(' '));
     const std::uint32_t n = GetWindowsDirectoryA(buffer, 200);
     ASSERT_GT(n, 3u);
@@ -284,12 +365,13 @@ TEST_P(GetWindowsDirectory, FillsA200CharacterBuffer) {
 }
 
 std::string tableName(const ::testing::TestParamInfo<bool>& row) {
-    return row.param ? "Fixture" : "Default";
+    return row.param ? "Fixture" : "RootAsC";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, GetWindowsDirectory, ::testing::Values(false, true), tableName);
 
 TEST(GetWindowsDirectoryTest, TooSmallABufferIsLeftAloneAndTheNeedIsReturned) {
+    const testing_support::DriveTableOverride drives(QStringLiteral("C=/"));
     QString probe(200, QLatin1Char(' '));
     const std::uint32_t n = GetWindowsDirectoryA(probe, 200);
     QString small(qsizetype(n), QLatin1Char('#'));

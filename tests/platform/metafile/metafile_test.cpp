@@ -3,8 +3,8 @@
 #include "platform/error.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
-#include "platform/metafilepicture.h"
 #include "platform/metafile/text_encoding.h"
+#include "platform/metafilepicture.h"
 #include "platform/pictureloader.h"
 #include "record_builder.h"
 #include "support/tempfolder.h"
@@ -12,8 +12,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRandomGenerator>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -648,18 +650,21 @@ TEST(MetafileText, DingbatCodesDrawTheirUnicodeCharacters) {
     }
 }
 
-// A dingbat whose character some installed font has is drawn with that font's glyph, never as
-// the box of a missing glyph (the rendering of a character that no font has).
+// A dingbat whose character one of the fonts standing in for its face has is drawn with that
+// font's glyph, never as the box of a missing glyph (the rendering of a character that no font
+// has). The stand-ins are the fonts the player names, whatever else the machine has.
 TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
-    QList<QRawFont> installed;
-    for (const QString& family : QFontDatabase::families()) {
-        QFont font(family);
-        font.setPixelSize(40);
-        const QRawFont raw = QRawFont::fromFont(font);
-        if (raw.isValid() && raw.familyName() == family)
-            installed.append(raw);
-    }
-    ASSERT_FALSE(installed.isEmpty());
+    auto standIns = [](platform::metafile::SymbolFont kind) {
+        QList<QRawFont> fonts;
+        for (const QString& family : platform::metafile::standInFamilies(kind)) {
+            QFont font(family);
+            font.setPixelSize(40);
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (raw.isValid() && raw.familyName() == family)
+                fonts.append(raw);
+        }
+        return fonts;
+    };
     auto draw = [](const char* face, const QString& text) {
         EmfBuilder e;
         e.createFont(1, -40, QLatin1String(face)).selectObject(1).record(18, {1});
@@ -675,6 +680,8 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
     for (const Font& f : {Font{"Wingdings", platform::metafile::SymbolFont::Wingdings},
                           Font{"Wingdings 2", platform::metafile::SymbolFont::Wingdings2},
                           Font{"Webdings", platform::metafile::SymbolFont::Webdings}}) {
+        const QList<QRawFont> installed = standIns(f.kind);
+        ASSERT_FALSE(installed.isEmpty()) << f.face;
         for (char16_t code = 0x21; code <= 0xFF; ++code) {
             const QString text = platform::metafile::mapSymbolText(QString(QChar(code)), f.kind);
             const char32_t unicode = text.toUcs4().value(0);
@@ -691,12 +698,72 @@ TEST(MetafileText, DingbatsWithAGlyphInSomeInstalledFontNeverDrawTheBox) {
     EXPECT_GT(drawn, 0);
 }
 
+bool anyInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The symbol fonts are drawn with stand-ins named by family, never with what the system's font
+// matching gives for their own names (the tests' font configuration gives DejaVu Sans for
+// "Symbol", a machine with more fonts another Symbol): Symbol with OpenSymbol, the Wingdings and
+// Webdings with DejaVu Sans, and Symbola for the pictographs DejaVu Sans lacks.
+TEST(MetafileText, SymbolFontsAreDrawnWithStandInsNamedByFamily) {
+    using platform::metafile::fontForFace;
+    using platform::metafile::SymbolFont;
+    const QString openSymbol = QStringLiteral("OpenSymbol");
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    const QString symbola = QStringLiteral("Symbola");
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral("Symbol"))).family(), openSymbol);
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral(" symbol "))).family(), openSymbol);
+    for (const char* face : {"Wingdings", "Wingdings 2", "Webdings"})
+        EXPECT_EQ(QFontInfo(fontForFace(QLatin1String(face))).family(), dejaVu) << face;
+    EXPECT_EQ(platform::metafile::standInFamilies(SymbolFont::Symbol),
+              (QStringList{openSymbol, dejaVu, symbola}));
+    EXPECT_EQ(platform::metafile::standInFamilies(SymbolFont::Webdings),
+              (QStringList{dejaVu, symbola, openSymbol}));
+    EXPECT_TRUE(platform::metafile::standInFamilies(SymbolFont::None).isEmpty());
+    EXPECT_EQ(QFontInfo(fontForFace(QStringLiteral("DejaVu Serif"))).family(),
+              QStringLiteral("DejaVu Serif"))
+        << "other faces as named";
+
+    // Drawn: Symbol's "a" is OpenSymbol's alpha, in EMF and in EMF+ text.
+    auto emf = [](const QString& face, const QString& text) {
+        EmfBuilder e;
+        e.createFont(1, -60, face).selectObject(1).record(18, {1});
+        return renderAt(e.textOutW(20, 20, text).build());
+    };
+    const QImage alpha = emf(openSymbol, QStringLiteral("\u03b1"));
+    ASSERT_TRUE(anyInk(alpha));
+    EXPECT_EQ(emf(QStringLiteral("Symbol"), QStringLiteral("a")), alpha);
+    EXPECT_NE(emf(dejaVu, QStringLiteral("\u03b1")), alpha) << "the fonts' alphas differ";
+    auto plus = [](const QString& face, const QString& text) {
+        EmfPlusBuilder p;
+        p.header().font(2, 40, face).drawString(2, 0xff000000, QRectF(10, 10, 0, 0), text);
+        return renderAt(emfPlusOnly(p));
+    };
+    EXPECT_EQ(plus(QStringLiteral("Symbol"), QStringLiteral("a")),
+              plus(openSymbol, QStringLiteral("\u03b1")));
+    // A Wingdings pictograph that DejaVu Sans lacks is Symbola's.
+    const char32_t pencil = 0x1F589; // Wingdings "!"
+    QTextLayout layout(QString::fromUcs4(&pencil, 1), fontForFace(QStringLiteral("Wingdings")));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].rawFont().familyName(), symbola);
+}
+
 // An explicit width stretches Symbol text by the Symbol font's own average width, also when
 // another font stands in for it: a width equal to that average leaves the glyphs as they are,
 // and half of it halves them.
 TEST(MetafileText, SymbolTextStretchesByTheSymbolFontsAverageWidth) {
-    if (QFontInfo(QFont(QStringLiteral("Symbol"))).family() == QLatin1String("Symbol"))
-        GTEST_SKIP() << "a font named Symbol is installed: its own average width applies";
+    ASSERT_EQ(QFontInfo(platform::metafile::fontForFace(QStringLiteral("Symbol"))).family(),
+              QStringLiteral("OpenSymbol"))
+        << "OpenSymbol stands in for Symbol";
     auto inkWidth = [](int width) {
         EmfBuilder e;
         e.createFont(1, -50, QStringLiteral("Symbol"), 0, width).selectObject(1).record(18, {1});
@@ -726,14 +793,6 @@ double differingShare(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x)
             differing += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 64;
     return double(differing) / (a.width() * a.height());
-}
-
-bool anyInk(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                return true;
-    return false;
 }
 
 // The glyph indices of a text in an installed font, as the 16-bit codes a record holds.
@@ -1167,9 +1226,17 @@ TEST(MetafilePicture, TheLoaderPlaysMetafileFiles) {
 
 // Plays a file that must neither crash nor take long; returns the rendering (null if refused).
 // Hostile files must play to their end (a hang fails through the test's own time-out).
-QImage playsQuickly(const QByteArray& bytes) {
-    return renderAt(bytes);
+// Plays a damaged or hostile file: the result is a null image (not a usable metafile) or one of
+// the size asked. Files whose rendering is not checked further are played at a size that is
+// neither square nor the picture's own.
+QImage playsQuickly(const QByteArray& bytes, QSize asked = QSize(100, 100)) {
+    QImage image = renderAt(bytes, asked);
+    EXPECT_TRUE(image.isNull() || image.size() == asked)
+        << image.width() << "x" << image.height() << " from " << bytes.size() << " bytes";
+    return image;
 }
+
+constexpr QSize AnySize(61, 37);
 
 TEST(MetafileHostile, EveryTruncationIsSafe) {
     WmfBuilder w = wmf();
@@ -1190,7 +1257,7 @@ TEST(MetafileHostile, EveryTruncationIsSafe) {
     const QByteArray carrying = redWmfCarrying(embeddedParts(blueEmf(), 64));
     for (const QByteArray& whole : {w.build(true), w.build(false), e.build(), plus, carrying})
         for (qsizetype n = 0; n < whole.size(); ++n)
-            playsQuickly(whole.left(n));
+            playsQuickly(whole.left(n), AnySize);
     // A file cut inside its records keeps what came before the cut.
     const QByteArray wmfBytes = w.build(true);
     expectChecks(renderAt(wmfBytes.left(wmfBytes.size() - 30)), {pixel(40, 40, Red)});
@@ -1205,7 +1272,7 @@ TEST(MetafileHostile, GarbageAfterAHeaderIsSafe) {
             QByteArray noise(int(random.bounded(600)), '\0');
             for (char& c : noise)
                 c = char(random.bounded(256));
-            playsQuickly(bytes + noise);
+            playsQuickly(bytes + noise, AnySize);
         }
     }
 }
@@ -1367,7 +1434,8 @@ TEST(MetafileHostile, AVertexMillionsOfUnitsAwayIsCutNotWalked) {
 }
 
 TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
-    // A couple of hundred thousand full-picture rectangles: every record is played, quickly.
+    // A couple of hundred thousand full-picture rectangles: every record is played, quickly; the
+    // last one, in another colour, covers the lower right quarter.
     QByteArray many;
     QByteArray one;
     put32(one, 3 + 4);
@@ -1377,8 +1445,8 @@ TEST(MetafileHostile, ManyRecordsPlayInReasonableTime) {
     for (int i = 0; i < 200000; ++i)
         many.append(one);
     WmfBuilder w = wmf();
-    fillOnly(w, Red).bytes(many);
-    expectChecks(playsQuickly(w.build()), {pixel(50, 50, Red)});
+    fillOnly(w, Red).bytes(many).createBrush(0, Blue).selectObject(2).rectangle(50, 50, 100, 100);
+    expectChecks(playsQuickly(w.build()), {pixel(25, 25, Red), pixel(75, 75, Blue)});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/kernel.h"
 #include "platform/paths.h"
 #include "platform/shellicons.h"
+#include "support/environment_override.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
@@ -22,29 +23,8 @@ namespace {
 using platform::ShellImageList;
 using platform::systemIconIndex;
 using testing_support::DriveTableOverride;
+using testing_support::EnvironmentOverride;
 using testing_support::TempFolder;
-
-// Sets an environment variable for the life of the object and puts the previous state back.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value)
-        : name_(name)
-        , previous_(qgetenv(name))
-        , had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride() {
-        if (had_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray previous_;
-    bool had_;
-};
 
 QByteArray desktopEntry(const char* icon) {
     return QByteArray("[Desktop Entry]\nIcon=") + icon + '\n';

@@ -287,7 +287,8 @@ TEST_F(TreeViewTest, KeyboardMovesOfTheSelectionRaiseNodeClick) {
         {Qt::Key_Home, 1, false}, {Qt::Key_PageDown, 4, true}, {Qt::Key_C, 3, true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(QTest::toString(row.key));
+        const std::unique_ptr<char[]> keyName(QTest::toString(row.key)); // new[]: ours to free
+        SCOPED_TRACE(keyName.get());
         clicks.clear();
         selectedInHandler.clear();
         QTest::keyClick(tree.treeWidget(), row.key);

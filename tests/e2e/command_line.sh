@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The command line of the real program: --help and --version answer without a display; a folder
+# starts with its pictures shown (here four levels down, below what the start loads); a picture
+# does the same for its folder; a path that names nothing starts as designed and says why on
+# standard error. The main window with the folder shown is saved for the user guide.
+set -u
+program=$1
+screenshot=${2:-}
+shots=${3:-}
+here=$(dirname "$0")
+. "$here/xvfb.bash"
+. "$here/pictures.bash"
+
+fixture=$(mktemp -d)
+trap 'stop_xvfb; rm -rf "$fixture"' EXIT
+export E2E_FBDIR="$fixture/fb" XDG_RUNTIME_DIR="$fixture/run"
+mkdir -p "$E2E_FBDIR" "$fixture/c/Documenti/Lavoro" "$fixture/c/Musica"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+album="$fixture/c/Documenti/Foto/2024/Estate"
+mkdir -p "$album/Mare" "$fixture/c/Documenti/Foto/2023"
+i=0
+for colour in ff00ff 3080d0 e0a020 40a040 c04040 8060c0; do
+    i=$((i + 1))
+    bmp24 "$album/foto$i.bmp" 64 48 "$colour"
+done
+export VISTOLO_DRIVES="C=$fixture/c|SISTEMA"
+
+# Without a display: the answers come before the toolkit starts.
+help=$(env -u DISPLAY "$program" --help) || fail "--help ended with $?"
+grep -q '^Usage: vistolo \[FOLDER | PICTURE\]' <<<"$help" || fail "--help printed: $help"
+version=$(env -u DISPLAY "$program" --version) || fail "--version ended with $?"
+[ "$version" = "vistolo 0.1" ] || fail "--version printed '$version'"
+
+start_xvfb || exit 1
+export QT_QPA_PLATFORM=xcb
+
+# Starts the program with the arguments given, its standard error into $fixture/err; waits for
+# its window and sets pid, id and the sheet's rectangle (right of the tree).
+start() {
+    "$program" "$@" 2>"$fixture/err" &
+    pid=$!
+    id=$(wait_window "Vistolo") || fail "no window titled Vistolo for $*"
+    window_geometry "$id"
+    sheet="$((win_x + win_w / 3)) $((win_x + win_w)) $win_y $((win_y + win_h))"
+}
+# Waits until the sheet shows at least $1 pixels of the magenta picture.
+wait_sheet() {
+    local n=0
+    for _ in $(seq 1 100); do
+        n=$(screen_pixels ff00ff $sheet)
+        [ "$n" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "only $n magenta pixels in the sheet"
+}
+end() {
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    xdotool key Escape
+    wait_exit "$pid" || fail "the program did not end on Esc"
+    code=$exit_code
+    [ "$code" = 0 ] || fail "exit code $code"
+}
+said() { grep '^vistolo:' "$fixture/err"; }
+
+# A folder: its six thumbnails, the first one magenta (a 64 x 48 picture in a 91-pixel box).
+start "$album"
+wait_sheet 3000
+[ -z "$(said)" ] || fail "a folder made it say: $(said)"
+if [ -n "$screenshot" ] && [ -n "$shots" ]; then
+    sleep 0.5
+    mkdir -p "$shots"
+    "$screenshot" "$id" "$shots/main-window.png" || fail "no screenshot"
+fi
+end
+
+# A picture: its folder shown as for the folder (the viewer, 99 % of the screen, covers it), and
+# the viewer open on it.
+start "$album/foto1.bmp"
+zid=$(wait_window "Immagine n") || fail "no viewer for a picture"
+[ -z "$(said)" ] || fail "a picture made it say: $(said)"
+title=$(xdotool getwindowname "$zid")
+[ "$title" = "Immagine n°   1   C:\\Documenti\\Foto\\2024\\Estate\\foto1.bmp" ] ||
+    fail "the viewer is titled '$title'"
+if [ -n "$screenshot" ] && [ -n "$shots" ]; then
+    sleep 0.5
+    "$screenshot" "$zid" "$shots/viewer.png" || fail "no screenshot of the viewer"
+fi
+end
+
+# A path that names nothing: the start as designed, no folder shown, and why.
+start "$fixture/c/manca"
+sleep 1
+[ "$(screen_pixels ff00ff $sheet)" -lt 100 ] || fail "a sheet is shown for a missing path"
+grep -qxF "vistolo: $fixture/c/manca: no such file or folder" "$fixture/err" ||
+    fail "for a missing path it said: $(cat "$fixture/err")"
+end
+
+echo "ok: --help, --version, a folder, a picture and a missing path"

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A right click on a thumbnail opens the popup menu; its "Ripetizione" starts the slideshow in
+# the viewer from that picture, whose title then follows the folder's pictures in order and back
+# to the first; Esc ends the show and closes the viewer, and the program goes on. The fixture
+# drive C holds three pictures in its root, the first magenta; the tree is moved up to the drive
+# node with the keyboard, which fills the sheet as a click on it does.
+set -u
+program=$1
+here=$(dirname "$0")
+. "$here/xvfb.bash"
+. "$here/pictures.bash"
+
+fixture=$(mktemp -d)
+trap 'stop_xvfb; rm -rf "$fixture"' EXIT
+mkdir -p "$fixture/c/Album" "$fixture/fb"
+export E2E_FBDIR="$fixture/fb"
+
+bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
+bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
+bmp24 "$fixture/c/p3.bmp" 64 48 00ff00
+
+start_xvfb || exit 1
+export QT_QPA_PLATFORM=xcb
+VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
+pid=$!
+
+id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
+window_geometry "$id"
+fx=$win_x fy=$win_y fw=$win_w fh=$win_h
+sleep 1
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
+sleep 0.3
+xdotool key Up
+
+box=(0)
+for _ in $(seq 1 100); do
+    box=($(screen_box ff00ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
+    [ "${box[0]}" -ge 5000 ] && break
+    sleep 0.1
+done
+[ "${box[0]}" -ge 5000 ] || fail "no thumbnail of p1.bmp on the sheet (${box[0]} magenta pixels)"
+
+# The menu opens at the mouse with its two items; the first, "Ripetizione", is chosen with the
+# keyboard, as the menu's standard keys allow.
+xdotool mousemove $(((box[1] + box[3]) / 2)) $(((box[2] + box[4]) / 2)) click 3
+sleep 0.5
+xdotool key Down Return
+
+zid=$(wait_window "Immagine n") || fail "no viewer after Ripetizione"
+titles=()
+last=""
+for _ in $(seq 1 80); do
+    title=$(xdotool getwindowname "$zid" 2>/dev/null)
+    if [ "$title" != "$last" ]; then
+        titles+=("$title")
+        last=$title
+    fi
+    [ ${#titles[@]} -ge 5 ] && break
+    sleep 0.1
+done
+want=("Immagine n°   1   C:\\p1.bmp" "Immagine n°   2   C:\\p2.bmp" "Immagine n°   3   C:\\p3.bmp"
+    "Immagine n°   1   C:\\p1.bmp" "Immagine n°   2   C:\\p2.bmp")
+for i in 0 1 2 3 4; do
+    [ "${titles[$i]:-}" = "${want[$i]}" ] ||
+        fail "title $((i + 1)) of the show is '${titles[$i]:-}', not '${want[$i]}' (seen: ${titles[*]})"
+done
+
+# Esc ends the show and closes the viewer; the program goes on.
+xdotool windowfocus --sync "$zid" 2>/dev/null || xdotool windowfocus "$zid"
+xdotool key Escape
+for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 && fail "Esc left the viewer open"
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the show"
+
+kill "$pid"
+wait "$pid" 2>/dev/null
+echo "ok: the show went ${titles[*]:0:5}; Esc ended it"

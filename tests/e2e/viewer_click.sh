@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A click on a thumbnail opens the viewer at 99 % of the screen, centred, titled with the
+# picture's number and path, showing the picture at its natural size in the middle; a left click
+# in it steps to the next picture; Esc closes it and the program goes on. The fixture drive C
+# holds a magenta picture p1.bmp and two yellow ones in its root; the tree is moved up to the
+# drive node with the keyboard, which fills the sheet as a click on it does.
+set -u
+program=$1
+here=$(dirname "$0")
+. "$here/xvfb.bash"
+. "$here/pictures.bash"
+
+fixture=$(mktemp -d)
+trap 'stop_xvfb; rm -rf "$fixture"' EXIT
+mkdir -p "$fixture/c/Album" "$fixture/fb"
+export E2E_FBDIR="$fixture/fb"
+
+bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
+bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
+bmp24 "$fixture/c/p3.bmp" 64 48 ffff00
+
+start_xvfb || exit 1
+export QT_QPA_PLATFORM=xcb
+VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
+pid=$!
+
+id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
+window_geometry "$id"
+fx=$win_x fy=$win_y fw=$win_w fh=$win_h
+sleep 1
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
+sleep 0.3
+xdotool key Up
+
+# The first thumbnail: the magenta pixels right of the tree.
+box=(0)
+for _ in $(seq 1 100); do
+    box=($(screen_box ff00ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
+    [ "${box[0]}" -ge 5000 ] && break
+    sleep 0.1
+done
+[ "${box[0]}" -ge 5000 ] || fail "no thumbnail of p1.bmp on the sheet (${box[0]} magenta pixels)"
+xdotool mousemove $(((box[1] + box[3]) / 2)) $(((box[2] + box[4]) / 2)) click 1
+
+zid=$(wait_window "Immagine n") || fail "no viewer after the click on the thumbnail"
+title=$(xdotool getwindowname "$zid")
+[ "$title" = "Immagine n°   1   C:\\p1.bmp" ] || fail "viewer titled '$title'"
+window_geometry "$zid"
+# 99 % of 1280 x 1024 and centred; without a window manager the window has no frame.
+want_w=1267 want_h=1014
+[ $((win_w - want_w)) -ge -1 ] && [ $((win_w - want_w)) -le 1 ] &&
+    [ $((win_h - want_h)) -ge -1 ] && [ $((win_h - want_h)) -le 1 ] ||
+    fail "viewer ${win_w}x${win_h}, not ${want_w}x${want_h}"
+cx=$(((E2E_SCREEN_W - win_w) / 2)) cy=$(((E2E_SCREEN_H - win_h) / 2))
+[ $((win_x - cx)) -ge -1 ] && [ $((win_x - cx)) -le 1 ] &&
+    [ $((win_y - cy)) -ge -1 ] && [ $((win_y - cy)) -le 1 ] ||
+    fail "viewer at $win_x,$win_y, not centred at $cx,$cy"
+
+# The picture, 64 x 48 at natural size, in the middle of the viewer.
+vx=$win_x vy=$win_y vw=$win_w vh=$win_h
+shown=(0)
+for _ in $(seq 1 50); do
+    shown=($(screen_box ff00ff "$vx" $((vx + vw)) "$vy" $((vy + vh))))
+    [ "${shown[0]}" -ge 3072 ] && break
+    sleep 0.1
+done
+[ "${shown[0]}" = 3072 ] || fail "${shown[0]} magenta pixels in the viewer, not 64 x 48"
+mx=$(((shown[1] + shown[3]) / 2)) my=$(((shown[2] + shown[4]) / 2))
+[ $((mx - (vx + vw / 2))) -ge -1 ] && [ $((mx - (vx + vw / 2))) -le 1 ] &&
+    [ $((my - (vy + vh / 2))) -ge -1 ] && [ $((my - (vy + vh / 2))) -le 1 ] ||
+    fail "picture centred at $mx,$my, not in the middle of the viewer"
+
+# A left click in the viewer steps to the second picture.
+xdotool mousemove $((vx + 40)) $((vy + 40)) click 1
+for _ in $(seq 1 50); do
+    title=$(xdotool getwindowname "$zid")
+    [ "$title" = "Immagine n°   2   C:\\p2.bmp" ] && break
+    sleep 0.1
+done
+[ "$title" = "Immagine n°   2   C:\\p2.bmp" ] || fail "after a left click the viewer is titled '$title'"
+for _ in $(seq 1 50); do
+    yellow=($(screen_box ffff00 "$vx" $((vx + vw)) "$vy" $((vy + vh))))
+    [ "${yellow[0]}" -ge 3072 ] && break
+    sleep 0.1
+done
+[ "${yellow[0]}" = 3072 ] || fail "the second picture is not shown (${yellow[0]} yellow pixels)"
+
+# Esc closes the viewer; the program goes on.
+xdotool windowfocus --sync "$zid" 2>/dev/null || xdotool windowfocus "$zid"
+xdotool key Escape
+for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 && fail "Esc left the viewer open"
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the viewer"
+
+kill "$pid"
+wait "$pid" 2>/dev/null
+echo "ok: viewer ${vw}x${vh} at $vx,$vy titled, stepped to the second picture, closed by Esc"

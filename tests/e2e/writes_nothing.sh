@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The program writes nothing and starts nothing, also in a session without a session bus and
+# without XDG_RUNTIME_DIR, where Qt's D-Bus would autolaunch a bus (dbus-launch writes a file under
+# the home folder and leaves a dbus-daemon running) and Qt would make a runtime folder. Two
+# sessions run under strace, following every process and thread: one with a fresh home folder and
+# a temporary folder of its own, which shows the fixture drive's folder Album at start and whose
+# selection then moves up to the drive node so that the sheet fills with the drive's pictures;
+# and one without HOME, whose XDG_RUNTIME_DIR names a folder that no longer exists (a session
+# that ended: Qt would make it again), which only starts and ends. Each ends with Esc.
+#
+# The trace fails the test on any call that made something: an open for writing (O_WRONLY, O_RDWR,
+# O_CREAT, O_TRUNC, creat), a folder made, a rename, link, unlink or removal, a change of mode,
+# owner or times, a socket bound to a path, an execve of anything but the program, and a clone
+# that is not a thread (a new process). Allowed, because they make nothing: calls that failed (a
+# mkdir of a folder that exists, or below /dev/null, which is no folder); /dev/null opened for
+# reading and writing (a sink); sockets to the X server, which are abstract (connect, not bind).
+# What the run left is checked too: the fresh home and temporary folders still empty, and no
+# process of the trace still running once the program has ended (an autolaunched dbus-daemon).
+set -u
+program=$1
+here=$(dirname "$0")
+. "$here/xvfb.bash"
+
+# The processes of the trace files PREFIX* (one file per process or thread) still running.
+leftovers() {
+    local file pid
+    for file in "$1"*; do
+        pid=${file##*.}
+        kill -0 "$pid" 2>/dev/null && echo "$pid"
+    done
+}
+
+# The calls of the trace files PREFIX.* that made something or started a process, one a line.
+violations() {
+    cat "$1".* | awk -v program="$program" '
+        /^(\+\+\+|---)/ || / = -1 / { next }
+        /^(open|openat|openat2|creat)\(/ {
+            if ($0 ~ /^creat\(/ || $0 ~ /O_WRONLY|O_RDWR|O_CREAT|O_TRUNC/) {
+                if ($0 !~ /^open(at)?\((AT_FDCWD, )?"\/dev\/null", O_RDWR(\|O_CLOEXEC)?\)/)
+                    print
+            }
+            next
+        }
+        /^(mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat)\(/ ||
+        /^(symlink|symlinkat|mknod|mknodat|chmod|fchmodat|chown|lchown|fchownat|truncate)\(/ ||
+        /^(utime|utimes|utimensat|futimesat)\(/ { print; next }
+        /^bind\(/ { if ($0 ~ /sun_path="/) print; next }
+        /^execve(at)?\(/ {
+            if (!started && index($0, "execve(\"" program "\"") == 1) { started = 1; next }
+            print; next
+        }
+        /^(clone|clone3|fork|vfork)\(/ { if ($0 !~ /CLONE_THREAD/) print; next }
+    '
+}
+
+fixture=$(mktemp -d)
+cleanup() {
+    local pid
+    # Processes the program started and left behind, known by the trace.
+    for pid in $(leftovers "$fixture/trace/"); do kill "$pid" 2>/dev/null; done
+    [ -n "${XVFB_PID:-}" ] && stop_xvfb
+    rm -rf "$fixture"
+}
+trap cleanup EXIT
+home=$fixture/home
+temp=$fixture/tmp
+mkdir -p "$fixture/c/Album" "$home" "$temp" "$fixture/trace"
+
+# A 2 x 2 BMP of 24 bits, a 1 x 1 GIF and the project's camera icon: one of each kind of decoder.
+bmp='BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0'
+bmp+='\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0'
+bmp+='\xff\0\xff\xff\0\xff\0\0\xff\0\xff\xff\0\xff\0\0'
+gif='GIF89a\x01\0\x01\0\x80\0\0\xff\0\xff\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b'
+for folder in "$fixture/c" "$fixture/c/Album"; do
+    printf "$bmp" >"$folder/rosa.bmp"
+    printf "$gif" >"$folder/punto.gif"
+    cp "$(dirname "$program")/data/camera.ico" "$folder/camera.ico" || fail "no camera.ico"
+done
+
+# Runs one session of the program under strace with the environment given (env's arguments);
+# "fill" moves the selection to the drive node and waits for its pictures. Checks the trace.
+session() {
+    local name=$1 mode=$2 prefix id strace_pid
+    shift 2
+    prefix=$fixture/trace/$name
+    env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \
+        -u XDG_DATA_HOME -u SESSION_MANAGER "$@" QT_QPA_PLATFORM=xcb \
+        VISTOLO_DRIVES="C=$fixture/c|SISTEMA" \
+        strace -f -ff -qq -I2 -s 512 -o "$prefix" -e trace=%file,%process,bind "$program" \
+        2>"$fixture/$name.stderr" &
+    strace_pid=$!
+
+    id=$(wait_window "Vistolo") || fail "$name: no window titled Vistolo"
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    if [ "$mode" = fill ]; then
+        # Focus the tree by a click below its nodes, which selects nothing, then move up from
+        # Album to the drive: the sheet fills with the drive's own three pictures.
+        local info x y opened=0
+        info=$(xwininfo -id "$id")
+        x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+        y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+        xdotool mousemove $((x + 60)) $((y + 300)) click 1
+        sleep 0.3
+        xdotool key Up
+        for _ in $(seq 1 100); do
+            opened=$(cat "$prefix".* | grep -E "^openat?\(.*\"$fixture/c/(rosa\.bmp|punto\.gif|camera\.ico)\", O_RDONLY" |
+                grep -v ' = -1 ' | grep -oE "c/[a-z]+\.[a-z]+\"" | sort -u | wc -l)
+            [ "$opened" -ge 3 ] && break
+            sleep 0.1
+        done
+        [ "$opened" -ge 3 ] || fail "$name: the drive's pictures were not read ($opened of 3)"
+        sleep 0.5
+    fi
+    xdotool key Escape
+
+    # strace ends with the last process it follows: a process left running keeps it waiting.
+    for _ in $(seq 1 100); do
+        kill -0 "$strace_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$strace_pid" 2>/dev/null; then
+        kill "$strace_pid"
+        wait "$strace_pid"
+        fail "$name: processes outlived the program ($(leftovers "$prefix." | xargs)):
+$(violations "$prefix" | head -n 5)"
+    fi
+    wait "$strace_pid"
+    local code=$?
+    [ "$code" = 0 ] || fail "$name: exit code $code: $(tail -n 5 "$fixture/$name.stderr")"
+
+    local found
+    found=$(violations "$prefix")
+    [ -z "$found" ] || fail "$name: the program made something or started a process:
+$found"
+    echo "$name: $(cat "$prefix".* | wc -l) calls traced in $(ls "$prefix".* | wc -l) threads"
+}
+
+# fontconfig rewrites its cache of a font folder that changed since the cache was made, as in any
+# program that draws text; the system's font packages bring the caches up to date when they
+# install fonts. So do the same first, for the configuration the program runs under (the tests'
+# own when ctest gives one), so that a write the trace shows is the program's.
+HOME="$home" fc-cache || fail "fc-cache could not bring the font caches up to date"
+[ -z "$(find "$home" -mindepth 1)" ] ||
+    fail "the machine's font caches are stale for this user (fc-cache wrote into the home folder)"
+
+start_xvfb || exit 1
+session fresh-home fill HOME="$home" TMPDIR="$temp"
+session no-home start -u HOME TMPDIR="$temp" XDG_RUNTIME_DIR="$fixture/ended"
+
+left=$(find "$home" "$temp" -mindepth 1)
+[ -z "$left" ] || fail "the run left files: $left"
+echo "ok: nothing made, nothing started, the fresh home and temporary folders still empty"

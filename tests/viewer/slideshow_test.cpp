@@ -1,0 +1,270 @@
+#include "viewer/interval_dialog.h"
+#include "viewer/slideshow.h"
+#include "viewer_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using vistolo::FotoCorrente;
+using vistolo::InRipetizione;
+using vistolo::Interrompi;
+using vistolo::ZOOM;
+
+// Keeps the picture index of every title the viewer shows during a show, with the time since
+// the show began, and runs an action after each (with the number of titles seen so far), in the
+// events that follow the display, as the user would act.
+class Titles final : public QObject {
+public:
+    struct Seen {
+        std::int32_t index;
+        qint64 ms;
+    };
+    std::vector<Seen> seen;
+    std::function<void(std::size_t)> onTitle;
+    QElapsedTimer clock;
+
+    /// Closes the viewer with Esc once n titles have been seen.
+    void escapeAfter(std::size_t n) {
+        onTitle = [n](std::size_t count) {
+            if (count == n)
+                QTest::keyClick(ZOOM().widget(), Qt::Key_Escape);
+        };
+    }
+
+    Titles() {
+        clock.start();
+        ZOOM().widget()->installEventFilter(this);
+    }
+    std::vector<std::int32_t> indices() const {
+        std::vector<std::int32_t> v;
+        for (const Seen& s : seen)
+            v.push_back(s.index);
+        return v;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange) {
+            seen.push_back({FotoCorrente, clock.elapsed()});
+            if (onTitle)
+                QTimer::singleShot(0, [this, n = seen.size()] { onTitle(n); });
+        }
+        return false;
+    }
+};
+
+class Slideshow : public viewer_tests::ViewerFixture {
+protected:
+    /// Closes the viewer with Esc, as the user does.
+    static void escape() { QTest::keyClick(ZOOM().widget(), Qt::Key_Escape); }
+    /// Starts the show from thumbnail k, as the popup menu's item does; returns when it ends.
+    void startOn(std::int32_t k) {
+        FotoCorrente = k;
+        foto->Ripetizione.click();
+    }
+    void expectIdle() const {
+        EXPECT_EQ(InRipetizione, platform::False);
+        EXPECT_EQ(Interrompi, platform::False);
+        EXPECT_FALSE(vistolo::slideshowRunning());
+    }
+};
+
+TEST_F(Slideshow, FromTheLastPictureItGoesBackToTheFirst) {
+    showFolder(QStringLiteral("cinque"), 5);
+    foto->Intervallo = 20;
+    open(2);
+    Titles titles;
+    titles.escapeAfter(3);
+    startOn(5);
+    EXPECT_EQ(titles.indices(), (std::vector<std::int32_t>{5, 1, 2}));
+    EXPECT_FALSE(ZOOM().isLoaded());
+    expectIdle();
+}
+
+TEST_F(Slideshow, TheViewerOpenedByTheShowShowsTheStartTwiceBeforeTheSecond) {
+    showFolder(QStringLiteral("tre"), 3);
+    foto->Intervallo = 150;
+    Titles titles;
+    titles.escapeAfter(2);
+    startOn(2);
+    ASSERT_EQ(titles.indices(), (std::vector<std::int32_t>{2, 3}));
+    // The second picture comes two intervals after the start: the first pass shows the start
+    // again after its wait.
+    EXPECT_GE(titles.seen[1].ms - titles.seen[0].ms, 2 * 150 - 5);
+    expectIdle();
+}
+
+TEST_F(Slideshow, ASinglePictureRepeatsUntilTheViewerCloses) {
+    showFolder(QStringLiteral("una"), 1);
+    foto->Intervallo = 10;
+    QElapsedTimer clock;
+    clock.start();
+    // Five intervals on, the show still runs on picture 1; then the close button ends it.
+    QTimer::singleShot(80, [] {
+        EXPECT_TRUE(vistolo::slideshowRunning());
+        EXPECT_EQ(FotoCorrente, 1);
+        ZOOM().widget()->close();
+    });
+    startOn(1);
+    EXPECT_GE(clock.elapsed(), 80);
+    EXPECT_EQ(FotoCorrente, 1);
+    expectIdle();
+}
+
+// Every way of closing the viewer stops the show at once, leaves both flags at 0, and a new
+// show can start straight away.
+TEST_F(Slideshow, EscTheCloseButtonAndShiftLeftStopIt) {
+    showFolder(QStringLiteral("quattro"), 4);
+    foto->Intervallo = 2000;
+    const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+        {"Esc", [] { escape(); }},
+        {"close button", [] { ZOOM().widget()->close(); }},
+        {"Shift and left click", [this] { clickViewer(Qt::LeftButton, Qt::ShiftModifier); }},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(50, close);
+        startOn(1);
+        EXPECT_LT(clock.elapsed(), 1500) << "the wait ended with the stop request";
+        EXPECT_FALSE(ZOOM().isLoaded());
+        expectIdle();
+    }
+}
+
+TEST_F(Slideshow, AClickInTheViewerShowsAtOnceAndTheShowFollowsItsOwnCounter) {
+    showFolder(QStringLiteral("sei"), 6);
+    foto->Intervallo = 60;
+    open(1);
+    Titles titles;
+    // The show displays 2, then waits for 3; during that wait two left clicks in the viewer
+    // show 4 and 5 at once; the show then displays its own 3 and 4.
+    titles.onTitle = [this](std::size_t n) {
+        if (n == 1)
+            QTimer::singleShot(20, [this] {
+                clickViewer(Qt::LeftButton);
+                clickViewer(Qt::LeftButton);
+            });
+        if (n == 5)
+            escape();
+    };
+    startOn(2);
+    const std::vector<Titles::Seen>& s = titles.seen;
+    ASSERT_EQ(titles.indices(), (std::vector<std::int32_t>{2, 4, 5, 3, 4}));
+    EXPECT_LT(s[2].ms - s[0].ms, 60) << "the clicks displayed at once, inside the wait";
+    expectIdle();
+}
+
+TEST_F(Slideshow, WithoutAWaitTheShowStillAnswers) {
+    showFolder(QStringLiteral("tre"), 3);
+    foto->Intervallo = 0;
+    Titles titles;
+    bool answered = false;
+    // A timer's event is handled while the show runs flat out; it then closes the viewer.
+    QTimer::singleShot(30, [&] {
+        answered = vistolo::slideshowRunning();
+        escape();
+    });
+    startOn(1);
+    EXPECT_TRUE(answered);
+    EXPECT_GT(titles.seen.size(), 3u) << "the show went round the folder";
+    for (const Titles::Seen& t : titles.seen)
+        EXPECT_TRUE(t.index >= 1 && t.index <= 3) << t.index;
+    expectIdle();
+}
+
+// During a long wait both windows paint and answer: the main window repaints, a click on a
+// thumbnail is handled, and the viewer's closing ends the wait at once.
+TEST_F(Slideshow, TheWindowsPaintAndAnswerDuringTheWait) {
+    showFolder(QStringLiteral("due"), 2);
+    foto->Intervallo = 5000;
+    open(1);
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    foto->widget()->installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(100, [&] {
+        paints.count = 0;
+        foto->widget()->update();
+    });
+    std::int32_t afterClick = 0;
+    QTimer::singleShot(300, [&] {
+        clickThumbnail(2); // the viewer comes forward and FotoCorrente follows the click
+        afterClick = FotoCorrente;
+        escape();
+    });
+    startOn(1);
+    EXPECT_GT(paints.count, 0) << "FOTO painted during the wait";
+    EXPECT_EQ(afterClick, 2) << "the thumbnail's click was handled during the wait";
+    EXPECT_LT(clock.elapsed(), 4000) << "the stop ended the wait";
+    expectIdle();
+}
+
+TEST_F(Slideshow, ASecondStartLetsTheRunningShowGoOnFromTheNewPicture) {
+    showFolder(QStringLiteral("cinque"), 5);
+    foto->Intervallo = 40;
+    open(1);
+    Titles titles;
+    bool returnedAtOnce = false;
+    titles.onTitle = [&](std::size_t n) {
+        if (n == 1) {
+            // Picture 4's menu, its "Ripetizione": no second loop, the running one goes on.
+            FotoCorrente = 4;
+            foto->Ripetizione.click();
+            returnedAtOnce = vistolo::slideshowRunning();
+        }
+        if (n == 3)
+            escape();
+    };
+    startOn(2);
+    EXPECT_TRUE(returnedAtOnce);
+    EXPECT_EQ(titles.indices(), (std::vector<std::int32_t>{2, 4, 5}));
+    expectIdle();
+}
+
+TEST_F(Slideshow, ANewFolderOnTheSheetStopsTheShow) {
+    showFolder(QStringLiteral("tre"), 3);
+    drive.write(QStringLiteral("altra/x.bmp"), testing_support::bmpBytes(Qt::red));
+    foto->Intervallo = 30;
+    Titles titles;
+    titles.onTitle = [this](std::size_t n) {
+        if (n == 2)
+            fill(QStringLiteral("altra"));
+    };
+    startOn(1);
+    EXPECT_EQ(titles.indices(), (std::vector<std::int32_t>{1, 2})) << "nothing after the fill";
+    EXPECT_TRUE(ZOOM().isLoaded()) << "the viewer stays";
+    expectIdle();
+    // A new show starts at once in the new folder.
+    titles.seen.clear();
+    titles.escapeAfter(1);
+    startOn(1);
+    EXPECT_EQ(titles.indices(), (std::vector<std::int32_t>{1}));
+    expectIdle();
+}
+
+TEST_F(Slideshow, ClosingTheMainWindowDuringAShowEndsTheProgramWithCode0) {
+    showFolder(QStringLiteral("due"), 2);
+    foto->Intervallo = 30;
+    EXPECT_EXIT(
+        {
+            QTimer::singleShot(50, [this] { foto->widget()->close(); });
+            startOn(1);
+            std::_Exit(42); // the show returned: the program did not end
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "viewer/slideshow.h"
+
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/runtime.h"
+#include "viewer/zoom.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+
+namespace vistolo {
+
+namespace {
+
+bool running = false;
+// A start chosen while the show runs: the picture it goes on from, 0 for none.
+std::int32_t restartAt = 0;
+
+// Waits the interval while the windows go on painting and answering: the event loop runs until
+// the time is up, or until stop() says the wait is of no more use. The thread never sleeps
+// blindly, so a click or a close is handled at once.
+void waitRunningEvents(std::int32_t milliseconds, const std::function<bool()>& stop) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    alarm.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&alarm, &QTimer::timeout, [] {});
+    while (!stop()) {
+        const qint64 left = qint64(milliseconds) - clock.elapsed();
+        if (left <= 0)
+            return;
+        // The alarm wakes the loop when nothing else does.
+        alarm.start(int(std::min<qint64>(left, 1 << 30)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The picture the show displays after index: the next, or the first after the last.
+std::int32_t following(std::int32_t index) {
+    const std::int32_t n = FOTO().File1.listCount();
+    return index >= n ? 1 : index + 1;
+}
+
+} // namespace
+
+bool slideshowRunning() {
+    return running;
+}
+
+void Ripetizione_Click() {
+    Foto& f = FOTO();
+    if (running) {
+        // The show that runs takes the new start at once; a second loop inside the first would
+        // outlive the viewer's stop request.
+        restartAt = FotoCorrente;
+        InRipetizione = platform::True;
+        ZOOM().show();
+        return;
+    }
+    std::int32_t counter = FotoCorrente;
+    // No stop request is left from before: a new show never ends at its first pass.
+    Interrompi = platform::False;
+    InRipetizione = platform::True;
+    // A closed viewer loads and shows the start picture at once; an open one comes forward.
+    ZOOM().show();
+    const std::int32_t bound = f.File1.listCount();
+    const std::uint64_t fills = SheetFills;
+    running = true;
+    restartAt = 0;
+    struct Running {
+        ~Running() {
+            running = false;
+            restartAt = 0;
+        }
+    } guard;
+
+    // The show ends by a stop request (the viewer closed), by the viewer gone some other way, or
+    // by a new folder on the sheet: its pictures are not the show's any more.
+    const auto folderChanged = [&] { return SheetFills != fills; };
+    const auto stopRequested = [&] {
+        return Interrompi != platform::False || !ZOOM().isLoaded() || folderChanged();
+    };
+    const auto end = [&] {
+        Interrompi = platform::False;
+        if (folderChanged() || !ZOOM().isLoaded())
+            InRipetizione = platform::False;
+    };
+
+    while (counter <= bound) {
+        FotoCorrente = counter;
+        // The picture after this wait is decoded during it, so it appears on time.
+        ZOOM().decodeAheadOf(counter);
+        waitRunningEvents(f.Intervallo, [&] { return stopRequested() || restartAt != 0; });
+        if (stopRequested()) {
+            // Never into a closed viewer.
+            end();
+            return;
+        }
+        if (restartAt != 0) {
+            counter = restartAt;
+            restartAt = 0;
+            continue;
+        }
+        // A click in the viewer during the wait showed its picture at once; the show displays
+        // its own.
+        FotoCorrente = counter;
+        ZOOM().Visualizza();
+        // Clicks and keys in either window, the viewer's closing, the new picture's painting.
+        platform::yield();
+        if (stopRequested()) {
+            end();
+            return;
+        }
+        if (restartAt != 0) {
+            counter = restartAt;
+            restartAt = 0;
+            continue;
+        }
+        counter = following(counter);
+    }
+}
+
+void Slideshow_MainWindowClosed() {
+    if (running)
+        platform::endProgram(0);
+}
+
+} // namespace vistolo

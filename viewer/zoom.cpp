@@ -1,0 +1,157 @@
+#include "viewer/zoom.h"
+
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/guard.h"
+#include "platform/runtime.h"
+#include "platform/twips.h"
+#include "viewer/viewer_title.h"
+
+#include <memory>
+
+namespace vistolo {
+
+using platform::guarded::step;
+
+namespace {
+
+std::unique_ptr<Zoom> viewer;
+
+} // namespace
+
+Zoom& ZOOM() {
+    if (!viewer)
+        viewer = std::make_unique<Zoom>();
+    return *viewer;
+}
+
+void releaseZoom() {
+    viewer.reset();
+}
+
+void requestSlideshowStop() {
+    if (InRipetizione != platform::False) {
+        InRipetizione = platform::False;
+        Interrompi = platform::True;
+    }
+}
+
+Zoom::Zoom()
+    : Form(QStringLiteral("ZOOM"))
+    , Image1(QStringLiteral("Image1"), *this) {
+    setCaption(QStringLiteral(" Zoom"));
+    setKeyPreview(platform::True);
+    // The main window's icon, when there is one to take it from.
+    setIcon(platform::guarded::valueOr([] { return FOTO().icon(); }, QIcon()));
+    setFixedDialogFrame();
+    setClientSize(10935, 8370);
+    centreOnScreen();
+
+    Image1.move(60, 90, 10845, 8565);
+    Image1.setBorderSingle(platform::False);
+    Image1.setStretch(platform::False);
+    Image1.setVisible(platform::True);
+    Image1.onMouseUp = [this](const platform::MouseArgs& a) { Image1_MouseUp(a); };
+}
+
+void Zoom::Form_Load() {
+    // Loaded afresh each time: the design's caption until the first title.
+    setCaption(QStringLiteral(" Zoom"));
+    // The screen that holds the main window, whichever of several it is.
+    const Foto& f = FOTO();
+    const float screenW = platform::screenWidth(f);
+    const float screenH = platform::screenHeight(f);
+    setWidth(static_cast<float>(double(screenW) * 0.99));
+    setHeight(static_cast<float>(double(screenH) * 0.99));
+    // The window may have been given another size than asked.
+    const float w = width();
+    const float h = height();
+    setLeft(platform::screenLeft(f) + (screenW - w) / 2);
+    setTop(platform::screenTop(f) + (screenH - h) / 2);
+    direction_ = 1;
+    Visualizza();
+}
+
+platform::Image::Placement Zoom::centred(const platform::PictureRef& picture) const {
+    // The picture's own size as the image control takes it (stretch off, no border).
+    const QSize n = picture ? picture->naturalPixels() : QSize();
+    const float w = platform::pixelsToTwips(n.width());
+    const float h = platform::pixelsToTwips(n.height());
+    return {picture, (scaleWidth() - w) / 2, (scaleHeight() - h) / 2};
+}
+
+void Zoom::Visualizza() {
+    step([&] { Image1.setPicture(FOTO().Foto1(FotoCorrente).picture()); });
+    step([&] {
+        setCaption(
+            viewerTitle(FotoCorrente, PercorsoCorrente, FOTO().Label1(FotoCorrente).caption()));
+    });
+    // Centred in the client area, where the control lies (not on the outer size, which would
+    // put it a frame and half a title bar off the middle).
+    step([&] { Image1.setLeft((scaleWidth() - Image1.width()) / 2); });
+    step([&] { Image1.setTop((scaleHeight() - Image1.height()) / 2); });
+    step([&] { decodeNeighboursAhead(); });
+}
+
+void Zoom::decodeNeighboursAhead() {
+    const Foto& f = FOTO();
+    const std::int32_t k = FotoCorrente;
+    std::vector<platform::Image::Placement> ahead;
+    for (const std::int32_t next : {k + direction_, k - direction_, k + 2 * direction_}) {
+        if (next >= 1 && f.Foto1.exists(next))
+            ahead.push_back(centred(f.Foto1(next).picture()));
+    }
+    Image1.decodeAhead(ahead);
+}
+
+void Zoom::decodeAheadOf(std::int32_t index) {
+    const Foto& f = FOTO();
+    if (index >= 1 && f.Foto1.exists(index))
+        Image1.decodeAhead({centred(f.Foto1(index).picture())});
+}
+
+void Zoom::stepOnClick(const platform::MouseArgs& args) {
+    using platform::mouse::Left;
+    using platform::mouse::Right;
+    if (args.button == Left) {
+        FotoCorrente = FotoCorrente + 1;
+        const std::int32_t n = FOTO().File1.listCount();
+        if (FotoCorrente > n)
+            FotoCorrente = n;
+        direction_ = 1;
+        Visualizza();
+    }
+    if (args.button == Right) {
+        FotoCorrente = FotoCorrente - 1;
+        if (FotoCorrente < 0)
+            FotoCorrente = 0;
+        direction_ = -1;
+        Visualizza();
+    }
+    if (args.button == Left && args.shift == platform::mouse::Shift)
+        unload();
+}
+
+void Zoom::Form_MouseUp(const platform::MouseArgs& args) {
+    stepOnClick(args);
+}
+
+void Zoom::Image1_MouseUp(const platform::MouseArgs& args) {
+    stepOnClick(args);
+}
+
+void Zoom::Form_KeyUp(int keyCode, int shift) {
+    (void)shift;
+    if (keyCode != platform::key::Escape)
+        return;
+    requestSlideshowStop();
+    unload();
+}
+
+void Zoom::Form_Unload() {
+    requestSlideshowStop();
+    // A closed viewer holds no picture, nor any decoded part of one.
+    Image1.setPicture(nullptr);
+}
+
+} // namespace vistolo
