@@ -24,12 +24,19 @@ public:
 
     /// Element k; error 340 when it does not exist.
     T& operator()(std::int32_t k) const {
+        // A procedure reaches the same element many times in a row: the last one found is kept.
+        if (last_ && lastIndex_ == k)
+            return *last_;
         const auto it = elements_.find(k);
         if (it == elements_.end())
             throw Error(err::ElementDoesNotExist);
-        return *it->second;
+        lastIndex_ = k;
+        last_ = it->second.get();
+        return *last_;
     }
-    bool exists(std::int32_t k) const { return elements_.count(k) != 0; }
+    bool exists(std::int32_t k) const {
+        return (last_ && lastIndex_ == k) || elements_.count(k) != 0;
+    }
     std::int32_t count() const { return static_cast<std::int32_t>(elements_.size()); }
     std::int32_t ubound() const { return elements_.empty() ? -1 : elements_.rbegin()->first; }
 
@@ -56,6 +63,8 @@ public:
         // Taken out first: whatever runs while the control goes cannot reach it any more.
         std::unique_ptr<T> gone = std::move(it->second);
         elements_.erase(it);
+        if (lastIndex_ == k)
+            last_ = nullptr;
     }
 
     IndexedMouseHandler onMouseDown;
@@ -79,6 +88,8 @@ private:
     }
 
     std::map<std::int32_t, std::unique_ptr<T>> elements_;
+    mutable std::int32_t lastIndex_ = 0;
+    mutable T* last_ = nullptr;
 };
 
 } // namespace platform

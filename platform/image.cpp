@@ -34,9 +34,10 @@ void Image::paint(QPainter& p, const QRect& rect) const {
         const qreal dpr = p.device()->devicePixelRatioF();
         if (stretch_) {
             // The picture's own display image (decoded ahead at the size shown), scaled by the
-            // painter to the control: no decode happens while painting.
+            // painter to the control: no decode happens while painting. One whose pixels were
+            // given back shows the empty box until they are decoded again.
             const QSize device(qRound(area.width() * dpr), qRound(area.height() * dpr));
-            const QImage img = picture_->imageAt(picture_->displaySizeFor(device));
+            const QImage img = picture_->imageForPaint(picture_->displaySizeFor(device));
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(area, img);
         } else {

@@ -52,6 +52,23 @@ public:
 
     /// Makes imageAt(devicePixels) cheap from now on. Meant to run on a worker thread.
     virtual void prepare(QSize devicePixels) const { (void)imageAt(devicePixels); }
+
+    /// What to draw at a size, for a paint: imageAt(), except that a display image whose pixels
+    /// were given back is not decoded on the painting thread; it gives a null image until
+    /// restoreDisplay() has run.
+    virtual QImage imageForPaint(QSize devicePixels) const { return imageAt(devicePixels); }
+
+    /// The bytes of pixels that the picture keeps for display and could give back; 0 for one
+    /// that keeps none.
+    virtual qint64 displayBytes() const { return 0; }
+    /// Gives the display image's pixels back. The picture stays whole (its size, its file); only
+    /// its pixels go, until restoreDisplay(). Thread-safe.
+    virtual void releaseDisplay() const {}
+    /// Whether the display image's pixels were given back and are not decoded again yet.
+    virtual bool displayReleased() const { return false; }
+    /// Decodes the display image again at the size it had. Meant to run on a worker thread; a
+    /// file that no longer decodes leaves the picture showing nothing, and gives false.
+    virtual bool restoreDisplay() const { return true; }
 };
 
 /// A picture of an image in memory (a picture box's persistent image, a design image), its natural

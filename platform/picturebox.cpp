@@ -64,10 +64,17 @@ PictureBox::PictureBox(const QString& name, QWidget* parent, Border border)
     }
     w->setMouseTracking(true);
     w->setFocusPolicy(Qt::StrongFocus);
+    // What the box shows hangs from its top left corner (the background, the picture, the
+    // persistent image, the contained controls): a box that grows draws only the strip it gains,
+    // so the sheet that grows below the viewport draws nothing. A border moves with the edges,
+    // so a bordered box draws itself whole.
+    if (border != Border::FixedSingle)
+        w->setAttribute(Qt::WA_StaticContents);
     // Contained controls sit in the inner area, inside the border.
     client_ = new QWidget(w);
     client_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     client_->setMouseTracking(true);
+    client_->setAttribute(Qt::WA_StaticContents);
     client_->show();
     accessibility::install();
 }
@@ -109,6 +116,8 @@ void PictureBox::sizeChanged() {
     client_->setGeometry(b, b, std::max(0, px.width() - 2 * b), std::max(0, px.height() - 2 * b));
     // A persistent image, where there is one, follows the inner size; what was drawn stays where
     // it was. A box without one (the sheet, the viewport) allocates nothing however tall it grows.
+    // What a resize uncovers the toolkit draws by itself; a box whose size did not change (the
+    // sheet is given its height after every thumbnail) draws nothing again.
     const QSize size = client_->size();
     if (!persistent_.isNull() && persistent_.deviceIndependentSize() != QSizeF(size)) {
         QImage grown = canvas(size);
@@ -116,8 +125,8 @@ void PictureBox::sizeChanged() {
         p.drawImage(0, 0, persistent_);
         p.end();
         persistent_ = grown;
+        widget()->update();
     }
-    widget()->update();
 }
 
 QImage PictureBox::canvas(QSize size) const {

@@ -11,6 +11,7 @@
 #include "platform/picturefile.h"
 #include "platform/rasterpicture.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QThreadPool>
 
@@ -40,6 +41,11 @@ QThreadPool& prefetchPool() {
     static QThreadPool pool;
     static const bool configured = [] {
         pool.setMaxThreadCount(2);
+        // No prefetch runs once the application object is gone.
+        qAddPostRoutine([] {
+            pool.clear();
+            pool.waitForDone();
+        });
         return true;
     }();
     (void)configured;

@@ -212,10 +212,60 @@ void RasterPicture::prepare(QSize size) const {
         if (!image.isNull()) {
             QMutexLocker lock(&mutex_);
             display_ = image;
+            released_ = QSize();
         }
         return;
     }
     (void)imageAt(size);
+}
+
+QImage RasterPicture::imageForPaint(QSize size) const {
+    {
+        QMutexLocker lock(&mutex_);
+        if (display_.size() == size)
+            return display_;
+        if (released_ == size)
+            return {};
+    }
+    return imageAt(size);
+}
+
+qint64 RasterPicture::displayBytes() const {
+    QMutexLocker lock(&mutex_);
+    return display_.sizeInBytes();
+}
+
+void RasterPicture::releaseDisplay() const {
+    QMutexLocker lock(&mutex_);
+    if (display_.isNull())
+        return;
+    released_ = display_.size();
+    display_ = QImage();
+}
+
+bool RasterPicture::displayReleased() const {
+    QMutexLocker lock(&mutex_);
+    return released_.isValid();
+}
+
+bool RasterPicture::restoreDisplay() const {
+    QSize size;
+    {
+        QMutexLocker lock(&mutex_);
+        size = released_;
+    }
+    if (!size.isValid())
+        return true;
+    const QImage image = decodeAt(size);
+    if (image.isNull())
+        return false;
+    QMutexLocker lock(&mutex_);
+    // Restored by another thread meanwhile: the first one stands.
+    if (released_ == size) {
+        display_ = image;
+        released_ = QSize();
+    }
+    return true;
 }
 
 } // namespace platform

@@ -65,6 +65,11 @@ public:
     /// A small size becomes the new display image; the natural size or a big one is decoded
     /// into the cache.
     void prepare(QSize devicePixels) const override;
+    QImage imageForPaint(QSize devicePixels) const override;
+    qint64 displayBytes() const override;
+    void releaseDisplay() const override;
+    bool displayReleased() const override;
+    bool restoreDisplay() const override;
     /// A region at the natural size is decoded alone where the format allows (regiondecode.h),
     /// and not kept in the cache; at a bigger size (a screen of more device pixels than logical
     /// ones) the region of the natural size under it is enlarged.
@@ -81,6 +86,7 @@ private:
     QByteArray keyPrefix_;
     mutable QMutex mutex_;
     mutable QImage display_;
+    mutable QSize released_; ///< the size of the display image whose pixels were given back
 };
 
 } // namespace platform

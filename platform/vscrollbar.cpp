@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -21,6 +23,37 @@ protected:
         if (control)
             control->raiseMouseMove(*e);
     }
+    // A new range or step that leaves the bar looking as it was draws nothing again: a sheet of
+    // thousands of rows sets the range at every row while the thumb, at its smallest and at the
+    // top, does not move.
+    void sliderChange(SliderChange change) override {
+        if (change == SliderRangeChange || change == SliderStepsChange) {
+            if (look() == shown_)
+                return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        shown_ = look();
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    // What the bar's drawing depends on besides its size and the mouse.
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+    Look shown_;
 };
 
 VScrollBar::VScrollBar(const QString& name, QWidget* parent)
@@ -57,7 +90,9 @@ void VScrollBar::sync() {
     auto* w = static_cast<Widget*>(widget());
     syncing_ = true;
     const bool reversed = max_ < min_;
-    w->setInvertedAppearance(reversed);
+    // Qt draws the bar again whenever the appearance is set, changed or not.
+    if (w->invertedAppearance() != reversed)
+        w->setInvertedAppearance(reversed);
     w->setInvertedControls(reversed);
     w->setRange(std::min(min_, max_), std::max(min_, max_));
     w->setSingleStep(small_);

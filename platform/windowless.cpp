@@ -12,6 +12,19 @@
 
 namespace platform {
 
+namespace {
+
+// The height of a band of the index, in pixels: about a row of thumbnails.
+constexpr int BandHeight = 128;
+// A control taller than this many bands is kept apart and looked at by every query.
+constexpr int MaxBandsPerControl = 32;
+
+int bandOf(int y) {
+    return y >= 0 ? y / BandHeight : -((-y - 1) / BandHeight) - 1;
+}
+
+} // namespace
+
 WindowlessControl::WindowlessControl(const QString& name, Container& host, QAccessible::Role role)
     : Control(name, nullptr)
     , host_(&host)
@@ -61,6 +74,7 @@ void WindowlessControl::nameChanged() const {
 void WindowlessControl::applyGeometry() {
     if (!layer_)
         return;
+    layer_->reindex(this);
     const QRect now = pixelRect();
     if (visible() == True && now != shownAt_) {
         layer_->invalidate(shownAt_);
@@ -86,6 +100,8 @@ WindowlessLayer::WindowlessLayer(QWidget* client)
     : QWidget(client) {
     setObjectName(QStringLiteral("windowless"));
     setMouseTracking(true);
+    // Controls keep their places from the top left corner when the container grows.
+    setAttribute(Qt::WA_StaticContents);
     setGeometry(client->rect());
     client->installEventFilter(this);
     accessibility::install();
@@ -102,11 +118,14 @@ bool WindowlessLayer::eventFilter(QObject* watched, QEvent* event) {
 void WindowlessLayer::add(WindowlessControl* c) {
     c->place_ = controls_.insert(controls_.end(), c);
     order_.append(c);
+    c->drawOrder_ = nextDrawOrder_++;
+    reindex(c);
 }
 
 void WindowlessLayer::remove(WindowlessControl* c) {
     if (pressed_ == c)
         pressed_ = nullptr;
+    unindex(c);
     controls_.erase(c->place_);
     order_.remove(c);
 }
@@ -115,13 +134,126 @@ int WindowlessLayer::indexOfControl(const WindowlessControl& c) const {
     return c.layer_ == this ? order_.indexOf(&c) : -1;
 }
 
-void WindowlessLayer::invalidate(const QRect& rect) {
-    // Thousands of thumbnails move or go at once: the toolkit is told one growing rectangle, not
-    // a region of thousands of pieces.
-    if (rect.isEmpty() || dirty_.contains(rect))
+void WindowlessLayer::unindex(WindowlessControl* c) {
+    const QRect was = c->indexedAt_;
+    if (was.isEmpty())
         return;
-    dirty_ |= rect;
-    update(dirty_.intersected(this->rect()));
+    c->indexedAt_ = QRect();
+    const auto drop = [c](std::vector<WindowlessControl*>& v) {
+        const auto it = std::find(v.begin(), v.end(), c);
+        if (it != v.end()) {
+            *it = v.back();
+            v.pop_back();
+        }
+    };
+    const int first = bandOf(was.top());
+    const int last = bandOf(was.bottom());
+    if (last - first >= MaxBandsPerControl) {
+        drop(tall_);
+        return;
+    }
+    for (int b = first; b <= last; ++b) {
+        const auto it = bands_.find(b);
+        if (it == bands_.end())
+            continue;
+        drop(it->second);
+        if (it->second.empty())
+            bands_.erase(it);
+    }
+}
+
+void WindowlessLayer::reindex(WindowlessControl* c) {
+    const QRect now = c->pixelRect();
+    if (now == c->indexedAt_)
+        return;
+    unindex(c);
+    // A control without area meets nothing: it is neither drawn nor hit.
+    if (now.isEmpty())
+        return;
+    c->indexedAt_ = now;
+    const int first = bandOf(now.top());
+    const int last = bandOf(now.bottom());
+    if (last - first >= MaxBandsPerControl) {
+        tall_.push_back(c);
+        return;
+    }
+    for (int b = first; b <= last; ++b)
+        bands_[b].push_back(c);
+}
+
+template <typename Visit> void WindowlessLayer::visitNear(const QRect& rect, Visit&& visit) const {
+    if (rect.isEmpty())
+        return;
+    for (WindowlessControl* c : tall_)
+        visit(c);
+    const int first = bandOf(rect.top());
+    const int last = bandOf(rect.bottom());
+    // A control filed under several bands is visited from the first of them that rect meets.
+    const auto once = [&](int band, const std::vector<WindowlessControl*>& v) {
+        for (WindowlessControl* c : v)
+            if (std::max(bandOf(c->indexedAt_.top()), first) == band)
+                visit(c);
+    };
+    if (std::int64_t(last) - first + 1 > std::int64_t(bands_.size())) {
+        // A rectangle taller than what is filed: walking the filed bands is cheaper.
+        for (const auto& [band, v] : bands_)
+            if (band >= first && band <= last)
+                once(band, v);
+        return;
+    }
+    for (int b = first; b <= last; ++b) {
+        const auto it = bands_.find(b);
+        if (it != bands_.end())
+            once(b, it->second);
+    }
+}
+
+std::vector<WindowlessControl*> WindowlessLayer::controlsMeeting(const QRect& rect) const {
+    std::size_t looked = 0;
+    return meeting(rect, false, looked);
+}
+
+std::vector<WindowlessControl*> WindowlessLayer::meeting(const QRect& rect, bool visibleOnly,
+                                                         std::size_t& looked) const {
+    std::vector<WindowlessControl*> found;
+    visitNear(rect, [&](WindowlessControl* c) {
+        ++looked;
+        if (c->indexedAt_.intersects(rect) && (!visibleOnly || c->visible() == True))
+            found.push_back(c);
+    });
+    std::sort(found.begin(), found.end(),
+              [](const WindowlessControl* a, const WindowlessControl* b) {
+                  return a->drawOrder_ < b->drawOrder_;
+              });
+    return found;
+}
+
+QRect WindowlessLayer::visibleRect() const {
+    if (!isVisible())
+        return {};
+    QRect seen = rect();
+    // Each ancestor clips its children to its own rectangle; origin is the ancestor's top left
+    // corner in the layer's pixels.
+    QPoint origin(0, 0);
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin -= w->pos();
+        seen &= QRect(origin, w->parentWidget()->size());
+        if (seen.isEmpty())
+            return {};
+    }
+    return seen;
+}
+
+void WindowlessLayer::invalidate(const QRect& rect) {
+    // Only what can be seen is drawn again: a control that changes below the viewport costs no
+    // paint, and the toolkit draws what scrolls into sight by itself.
+    const QRect seen = rect & visibleRect();
+    if (seen.isEmpty())
+        return;
+    // Many visible thumbnails move or go at once: the toolkit is told one growing rectangle, not
+    // a region of many pieces.
+    dirty_ |= seen;
+    update(dirty_);
 }
 
 bool WindowlessLayer::event(QEvent* e) {
@@ -131,21 +263,21 @@ bool WindowlessLayer::event(QEvent* e) {
 }
 
 WindowlessControl* WindowlessLayer::controlAt(const QPoint& p) const {
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
-        if ((*it)->visible() == True && (*it)->pixelRect().contains(p))
-            return *it;
-    return nullptr;
+    WindowlessControl* top = nullptr;
+    visitNear(QRect(p, QSize(1, 1)), [&](WindowlessControl* c) {
+        if (c->visible() == True && c->indexedAt_.contains(p) &&
+            (!top || c->drawOrder_ > top->drawOrder_))
+            top = c;
+    });
+    return top;
 }
 
 void WindowlessLayer::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect dirty = e->rect();
-    for (const WindowlessControl* c : controls_) {
-        if (c->visible() != True)
-            continue;
+    examined_ = 0;
+    for (const WindowlessControl* c : meeting(dirty, true, examined_)) {
         const QRect r = c->pixelRect();
-        if (!r.intersects(dirty))
-            continue;
         p.save();
         p.setClipRect(r);
         c->paint(p, r);

@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/thumbnaildecodes.h"
+#include "sheet/thumbnailpixels.h"
 
 #include <QPointer>
 
@@ -57,7 +58,9 @@ void MostraCartella(QString path) {
     // The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
     std::int32_t x = 0;
     std::int32_t y = 0;
-    // The old thumbnails go, as many as the list held before it is pointed at the new folder.
+    // The old thumbnails go, as many as the list held before it is pointed at the new folder,
+    // and the decodes asked for their pixels.
+    thumbnailpixels::reset();
     {
         const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
         for (std::int32_t i = 0; i < old; ++i) {
@@ -120,6 +123,8 @@ void MostraCartella(QString path) {
         step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
+        // Its pixels count in the budget of display images.
+        step([&] { thumbnailpixels::placed(k); });
         // The thumbnail becomes visible at once.
         step([] { folderRequests().yield(); });
         if (overtaken())
@@ -176,6 +181,8 @@ SheetPosition RiflussoMiniature(std::int32_t count) {
             at.x = 0;
         }
     }
+    // The rows moved under the viewport.
+    thumbnailpixels::viewportMoved();
     return at;
 }
 
@@ -196,6 +203,8 @@ void VScroll1_Change() {
     Foto& f = FOTO();
     step([&] { f.Picture1.setTop(geometry::sheetTop(f.VScroll1.value())); });
     step([&] { f.Frame1.setFocus(); });
+    // Thumbnails that come near the viewport get their pixels back, ahead of the scroll.
+    step([] { thumbnailpixels::viewportMoved(); });
 }
 
 void VScroll1_Scroll() {

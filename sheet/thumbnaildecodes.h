@@ -5,15 +5,38 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace vistolo {
 
-/// The picture decodes of one fill of the sheet: started at once for every file, in list order,
-/// on the worker pool (all cores), each a scaled decode at the size the thumbnail shows; taken
-/// back in list order, so the user sees what a one-thread fill would show, sooner. Destroying
-/// the object cancels the decodes not yet started.
+/// The sheet's decodes, on a pool of one thread per core, through one queue of the sheet's own:
+/// urgent decodes (pixels given back that come near the viewport again) before the fill's
+/// decodes ahead, each in the order asked. Every decode of the sheet starts in one place,
+/// the queue's worker, which is where a bound on decoding memory applies. The pool is joined when
+/// the application object goes, so no decode runs after it.
+namespace decodequeue {
+
+enum class Urgency { Ahead, Urgent };
+
+/// Queues a decode for owner. The job runs on a worker thread; an exception it throws is
+/// swallowed (the job reports its own failures).
+void push(const void* owner, Urgency urgency, std::function<void()> job);
+/// Drops owner's decodes that have not started; those running finish.
+void drop(const void* owner);
+/// How many of owner's decodes wait in the queue (tests, the benchmark).
+int waiting(const void* owner);
+/// The number of workers.
+int workers();
+
+} // namespace decodequeue
+
+/// The picture decodes of one fill of the sheet, each a scaled decode at the size the thumbnail
+/// shows, run on the decode queue in list order a bounded distance ahead of the fill: at most
+/// window() files past the one the fill takes next are decoded or decoding, so a folder of any
+/// size holds only that many results waiting for their turn. They are taken back in list order,
+/// so the user sees what a one-thread fill would show, sooner. Cancelling, or destroying the
+/// object, drops the decodes not yet started from the queue.
 class ThumbnailDecodes {
 public:
     ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize);
@@ -21,19 +44,28 @@ public:
     ThumbnailDecodes(const ThumbnailDecodes&) = delete;
     ThumbnailDecodes& operator=(const ThumbnailDecodes&) = delete;
 
+    /// How many decodes run ahead of the fill: a few per worker.
+    static int window();
+
     int count() const;
-    /// Stops the decodes not yet started; a wait in take() ends with error 481 when the file it
+    /// Drops the decodes not yet started; a wait in take() ends with error 481 when the file it
     /// waits for will not be decoded.
     void cancel();
     /// The picture of file i, waiting for it while letting events run (the wait is part of the
-    /// loading step; a newer fill may start meanwhile: the caller checks afterwards). Throws the
-    /// loader's failure (53, 481, ...).
+    /// loading step; a newer fill may start meanwhile: the caller checks afterwards), and starts
+    /// the decodes up to window() files past i. Throws the loader's failure (53, 481, ...).
     platform::PictureRef take(int i);
+    /// How many results are decoded and wait to be taken; never more than window().
+    int decoded() const;
+    /// How many of this fill's decodes wait in the queue.
+    int waiting() const;
 
     /// What the fill and its decodes on the pool share; outlives either.
     struct Shared;
 
 private:
+    void queueUpTo(int end);
+
     std::shared_ptr<Shared> shared_;
 };
 

@@ -5,12 +5,19 @@
 //   fill_bench --fill FOLDER [RUNS]  times MostraCartella from its call to the last thumbnail
 //                                    shown (median of RUNS, default 5) and prints the peak
 //                                    resident memory of the process
+//   fill_bench --make-small FOLDER COUNT
+//                                    makes COUNT small 640 x 480 JPEGs: hard links to 64
+//                                    different ones kept in FOLDER/../small-sources
+//   fill_bench --probe FOLDER        how long the window takes to answer during a fill and
+//                                    during a fast scroll through it, and how soon the
+//                                    thumbnails scrolled to are drawn
 #include "app/foto.h"
 #include "app/globals.h"
 #include "bench/sensor_noise.h"
 #include "data/exif_writer.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
+#include "sheet/thumbnailpixels.h"
 #include "tree/tree_state.h"
 
 #include <QApplication>
@@ -22,11 +29,17 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,14 +103,248 @@ int make(const QString& folder, int count, bool exif) {
     return 0;
 }
 
-int fill(const QString& folder, int runs) {
+// Small pictures as a phone's screenshots or a scanned archive holds them by the ten thousand.
+int makeSmall(const QString& folder, int count) {
+    const QString sources = QDir(folder).absolutePath() + QStringLiteral("/../small-sources");
+    QDir().mkpath(sources);
+    QDir().mkpath(folder);
+    constexpr int distinct = 64;
+    for (int i = 0; i < distinct; ++i) {
+        const QString file =
+            sources + QStringLiteral("/small%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        if (QFileInfo::exists(file))
+            continue;
+        if (!photo(i)
+                 .scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .save(file, "jpeg", 90))
+            return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString link = folder + QStringLiteral("/pic%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        if (QFileInfo::exists(link))
+            continue;
+        const QString source =
+            sources + QStringLiteral("/small%1.jpg").arg(i % distinct, 2, 10, QLatin1Char('0'));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData()) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Posts a stamped event to the GUI thread every few milliseconds from a thread of its own; the
+// GUI thread notes how long each waited to be handled: how long the window takes to answer.
+class AnswerProbe final : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Stamp final : QEvent {
+        explicit Stamp(Clock::time_point t)
+            : QEvent(QEvent::User)
+            , sent(t) {}
+        Clock::time_point sent;
+    };
+
+    AnswerProbe() {
+        thread_ = QThread::create([this] {
+            while (!stop_.load()) {
+                QCoreApplication::postEvent(this, new Stamp(Clock::now()));
+                QThread::msleep(5);
+            }
+        });
+        thread_->start();
+    }
+    ~AnswerProbe() override {
+        stop_ = true;
+        thread_->wait();
+        delete thread_;
+        QCoreApplication::removePostedEvents(this);
+    }
+    struct Wait {
+        double sentMs; ///< from the start of the series
+        double waitedMs;
+    };
+    // Starts a new series of measures; returns the one before.
+    std::vector<Wait> restart() {
+        start_ = Clock::now();
+        return std::exchange(waits_, {});
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const Clock::time_point sent = static_cast<Stamp*>(e)->sent;
+        const auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        waits_.push_back({ms(sent - start_), ms(Clock::now() - sent)});
+        return true;
+    }
+
+private:
+    QThread* thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    Clock::time_point start_ = Clock::now();
+    std::vector<Wait> waits_;
+};
+
+void printWaits(const char* what, std::vector<AnswerProbe::Wait> waits, double fromMs = 0) {
+    std::erase_if(waits, [fromMs](const AnswerProbe::Wait& w) { return w.sentMs < fromMs; });
+    if (waits.empty()) {
+        std::printf("%s: no answer measured\n", what);
+        return;
+    }
+    const auto worst = std::max_element(waits.begin(), waits.end(),
+                                        [](const AnswerProbe::Wait& a, const AnswerProbe::Wait& b) {
+                                            return a.waitedMs < b.waitedMs;
+                                        });
+    std::vector<double> sorted;
+    for (const AnswerProbe::Wait& w : waits)
+        sorted.push_back(w.waitedMs);
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%s: window answers within %.1f ms at worst (asked %.0f ms in), %.1f ms for 99 %%"
+                " (%zu probes)\n",
+                what, worst->waitedMs, worst->sentMs, sorted[sorted.size() * 99 / 100],
+                waits.size());
+}
+
+// The thumbnails that can be seen whose pixels were given back and are not drawn yet.
+int undrawnInSight(vistolo::Foto& foto) {
+    const float top = -foto.Picture1.top();
+    const float bottom = top + foto.Frame1.scaleHeight();
+    // The rows follow the thumbnails' order: the first in sight is found by halving.
+    std::int32_t lo = 1;
+    std::int32_t hi = foto.File1.listCount();
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        const platform::Image& t = foto.Foto1(mid);
+        if (t.top() + t.height() <= top)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int undrawn = 0;
+    for (std::int32_t k = lo; foto.Foto1.exists(k); ++k) {
+        const platform::Image& t = foto.Foto1(k);
+        if (t.top() + t.height() <= top)
+            continue;
+        if (t.top() >= bottom)
+            break;
+        if (t.picture() && t.picture()->displayReleased())
+            ++undrawn;
+    }
+    return undrawn;
+}
+
+// The main window, shown, on a drive C: that is the folder.
+std::unique_ptr<vistolo::Foto> windowOn(const QString& folder) {
     qputenv("VISTOLO_DRIVES", "C=" + QDir(folder).absolutePath().toUtf8());
     vistolo::resetSharedState();
     vistolo::resetTreeState();
-    vistolo::Foto foto;
-    program::connectFoto(foto);
-    foto.show();
+    auto foto = std::make_unique<vistolo::Foto>();
+    program::connectFoto(*foto);
+    foto->show();
     QCoreApplication::processEvents();
+    return foto;
+}
+
+int probe(const QString& folder) {
+    const std::unique_ptr<vistolo::Foto> window = windowOn(folder);
+    vistolo::Foto& foto = *window;
+    AnswerProbe answers;
+    QElapsedTimer t;
+    // When the first thumbnail is shown: before it, the folder is listed (and the thumbnails of
+    // a fill before are removed) in one step.
+    double firstShownMs = -1;
+    const platform::Picture* before = nullptr; // the first thumbnail's picture of a fill before
+    QTimer firstShown;
+    QObject::connect(&firstShown, &QTimer::timeout, [&] {
+        if (firstShownMs < 0 && foto.Foto1.exists(1) && foto.Foto1(1).visible() == platform::True &&
+            foto.Foto1(1).picture().get() != before)
+            firstShownMs = t.nsecsElapsed() / 1e6;
+    });
+    firstShown.start(0);
+    for (const char* fill : {"the fill", "the fill again"}) {
+        before = foto.Foto1.exists(1) ? foto.Foto1(1).picture().get() : nullptr;
+        firstShownMs = -1;
+        answers.restart();
+        t.start();
+        vistolo::MostraCartella(QStringLiteral("C:\\"));
+        std::printf("%s of %d files: %.3f s, the first thumbnail shown after %.1f ms\n", fill,
+                    foto.File1.listCount(), t.nsecsElapsed() / 1e9, firstShownMs);
+        const std::vector<AnswerProbe::Wait> waits = answers.restart();
+        printWaits(qPrintable(QStringLiteral("during %1").arg(QLatin1String(fill))), waits);
+        printWaits(qPrintable(QStringLiteral("  from the first thumbnail on")), waits,
+                   firstShownMs);
+    }
+    firstShown.stop();
+
+    // A fast scroll: the thumb dragged from the top to the bottom in 300 steps, one a frame
+    // (16 ms), as a hand throws it, and back up in 60. A watch every millisecond notes how soon
+    // after each step what can be seen is drawn with its pixels.
+    const std::int32_t max = foto.VScroll1.max();
+    std::vector<double> toDrawn;
+    const auto scroll = [&](int count, std::int32_t from, std::int32_t to) {
+        QEventLoop loop;
+        QTimer frames;
+        QTimer watch;
+        QElapsedTimer sinceStep;
+        bool drawn = true;
+        int step = 0;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!drawn && undrawnInSight(foto) == 0) {
+                drawn = true;
+                toDrawn.push_back(sinceStep.nsecsElapsed() / 1e6);
+            }
+        });
+        QObject::connect(&frames, &QTimer::timeout, [&] {
+            if (!drawn && undrawnInSight(foto) > 0)
+                toDrawn.push_back(1e9); // not drawn before the next step
+            if (step == count) {
+                loop.quit();
+                return;
+            }
+            ++step;
+            foto.VScroll1.setValue(
+                from + static_cast<std::int32_t>(static_cast<qint64>(to - from) * step / count));
+            sinceStep.start();
+            drawn = undrawnInSight(foto) == 0;
+            if (drawn)
+                toDrawn.push_back(0);
+        });
+        frames.start(16);
+        watch.start(1);
+        loop.exec();
+    };
+    scroll(300, 0, max);
+    scroll(60, max, 0);
+    printWaits("during a fast scroll", answers.restart());
+    std::sort(toDrawn.begin(), toDrawn.end());
+    const auto drawnWithin = [&](double ms) {
+        return std::count_if(toDrawn.begin(), toDrawn.end(), [ms](double d) { return d <= ms; });
+    };
+    std::printf("after a step of the scroll, what can be seen is drawn: at once at %td, within"
+                " 16 ms at %td, within 33 ms at %td, before the next step at %td of %zu steps;"
+                " median %.1f ms\n",
+                drawnWithin(0), drawnWithin(16), drawnWithin(33), drawnWithin(1e8), toDrawn.size(),
+                toDrawn[toDrawn.size() / 2]);
+    // Stops in the middle: how long until what can be seen is drawn.
+    foto.VScroll1.setValue(max / 2);
+    QElapsedTimer drawn;
+    drawn.start();
+    while (undrawnInSight(foto) > 0 && drawn.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("a jump to the middle is drawn within %.1f ms\n", drawn.nsecsElapsed() / 1e6);
+    std::printf("display images held: %.0f MB (budget %.0f MB)\n",
+                static_cast<double>(vistolo::thumbnailpixels::held()) / (1 << 20),
+                static_cast<double>(vistolo::DisplayImageBudget) / (1 << 20));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
+int fill(const QString& folder, int runs) {
+    const std::unique_ptr<vistolo::Foto> window = windowOn(folder);
+    vistolo::Foto& foto = *window;
     std::vector<double> seconds;
     std::int32_t shown = 0;
     for (int run = 0; run < runs; ++run) {
@@ -131,6 +378,11 @@ int main(int argc, char** argv) {
         return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
-    std::fprintf(stderr, "usage: fill_bench --make FOLDER COUNT [--exif] | --fill FOLDER [RUNS]\n");
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--make-small"))
+        return makeSmall(args.at(2), args.at(3).toInt());
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
+        return probe(args.at(2));
+    std::fprintf(stderr, "usage: fill_bench --make FOLDER COUNT [--exif] | --fill FOLDER [RUNS] |"
+                         " --make-small FOLDER COUNT | --probe FOLDER\n");
     return 2;
 }

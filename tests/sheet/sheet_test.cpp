@@ -5,6 +5,8 @@
 #include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
+#include "sheet/thumbnailpixels.h"
+#include "support/paintcounter.h"
 #include "support/pictures.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
@@ -12,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -193,6 +196,73 @@ TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
     EXPECT_EQ(foto->File1.path(), second);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
+}
+
+TEST_F(SheetTest, ThumbnailsPlacedBelowTheViewportPaintNothing) {
+    setViewportWidth(5235);
+    // Four rows of three can be seen; the other 20 rows lie below the viewport.
+    const QString path = folder(QStringLiteral("f"), 72);
+    testing_support::PaintCounter counter;
+    foto->Foto1(0).layer()->installEventFilter(&counter);
+    int paintsWhenBelow = -1;
+    // Counts the paints from the moment the fill places thumbnail 25, out of sight.
+    QObject watcher;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &watcher, [&] {
+        if (paintsWhenBelow < 0 && foto->Foto1.exists(25))
+            paintsWhenBelow = counter.paints;
+    });
+    poll.start(0);
+    MostraCartella(path);
+    ASSERT_EQ(shown(), 72);
+    ASSERT_GE(paintsWhenBelow, 1) << "the thumbnails in sight were painted";
+    EXPECT_EQ(counter.paints, paintsWhenBelow) << "48 thumbnails placed out of sight";
+}
+
+TEST_F(SheetTest, AThumbnailWhosePixelsWereGivenBackIsDrawnAgainWhenScrolledTo) {
+    // Room for the display images of 15 of these 40 x 30 pictures, a few more than the viewport
+    // shows (what can be seen never gives its pixels back).
+    constexpr qint64 budget = 15 * 40 * 30 * 4;
+    vistolo::thumbnailpixels::setBudget(budget);
+    struct Restore {
+        ~Restore() { vistolo::thumbnailpixels::setBudget(vistolo::DisplayImageBudget); }
+    } restore;
+    setViewportWidth(5235);
+    MostraCartella(folder(QStringLiteral("f"), 30));
+    ASSERT_EQ(shown(), 30);
+    EXPECT_LE(vistolo::thumbnailpixels::held(), budget);
+    const platform::PictureRef last = foto->Foto1(30).picture();
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->displayReleased()) << "the farthest from the viewport gave its pixels back";
+    EXPECT_FALSE(foto->Foto1(1).picture()->displayReleased()) << "in sight";
+
+    const QColor colour = QColor::fromHsv((30 * 40) % 360, 200, 200);
+    const auto shownAt = [&](std::int32_t k) {
+        const platform::Image& t = foto->Foto1(k);
+        const QPoint centre = t.layer()->mapTo(foto->widget(), t.pixelRect().center());
+        return foto->widget()->grab().toImage().pixelColor(centre);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+               std::abs(a.blue() - b.blue()) <= 2;
+    };
+    foto->VScroll1.setValue(foto->VScroll1.max());
+    // Drawn at once, before its pixels are back, it shows its own picture or an empty box: never
+    // another thumbnail's picture.
+    const QColor first = shownAt(30);
+    const QColor background = foto->Picture1.widget()->palette().color(QPalette::Window);
+    EXPECT_TRUE(near(first, colour) || near(first, background)) << first.name().toStdString();
+
+    QElapsedTimer t;
+    t.start();
+    while (last->displayReleased() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(last->displayReleased());
+    EXPECT_EQ(foto->Foto1(30).picture(), last) << "the same picture object, its pixels back";
+    EXPECT_TRUE(near(shownAt(30), colour)) << shownAt(30).name().toStdString();
+    EXPECT_LE(vistolo::thumbnailpixels::held(), budget);
+    EXPECT_TRUE(foto->Foto1(1).picture()->displayReleased()) << "now the farthest";
 }
 
 // A fill run as a folder request ends at its next yield once a folder click waits, and the click
