@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -20,6 +21,16 @@ protected:
         QScrollBar::mouseMoveEvent(e);
         if (control)
             control->raiseMouseMove(*e);
+    }
+    // With a Wheel handler the wheel is the program's, in place of the toolkit's own step, so
+    // that the bar moves by what the wheel moves elsewhere.
+    void wheelEvent(QWheelEvent* e) override {
+        if (control && control->onWheel) {
+            control->raiseWheel(*e);
+            e->accept();
+            return;
+        }
+        QScrollBar::wheelEvent(e);
     }
 };
 
