@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -154,6 +155,21 @@ bool Control::raiseKeyDown(const QKeyEvent& e) {
     const int code = keyCode(e.key());
     const int shift = shiftMask(e.modifiers());
     dispatch([&] { handler(code, shift); });
+    return true;
+}
+
+bool Control::raiseWheel(const QWheelEvent& e) {
+    // A copy: the handler may remove this control.
+    const WheelHandler handler = onWheel;
+    if (!handler)
+        return false;
+    WheelArgs a;
+    a.angle = e.angleDelta().y();
+    a.pixels = e.pixelDelta().y();
+    a.shift = shiftMask(e.modifiers());
+    if (a.angle == 0 && a.pixels == 0)
+        return false;
+    dispatch([&] { handler(a); });
     return true;
 }
 

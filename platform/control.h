@@ -10,6 +10,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QWheelEvent;
 
 namespace platform {
 
@@ -34,6 +35,16 @@ struct MouseArgs {
 using MouseHandler = std::function<void(const MouseArgs&)>;
 /// A key pressed while a control has the focus: the toolkit's key code and the shift mask.
 using KeyHandler = std::function<void(int keyCode, int shift)>;
+/// A turn of the mouse wheel or a two-finger scroll over a control, vertical only: the angle in
+/// eighths of a degree (120 a notch of a common wheel) and, from devices that give it (touchpads),
+/// the distance in pixels; both positive away from the user (up, towards the top). The shift mask
+/// as for the mouse.
+struct WheelArgs {
+    int angle = 0;
+    int pixels = 0;
+    int shift = 0;
+};
+using WheelHandler = std::function<void(const WheelArgs&)>;
 
 /// The button, shift mask and twip position of a Qt mouse event.
 MouseArgs mouseArgs(const QMouseEvent& event, bool forMove);
@@ -72,6 +83,8 @@ public:
     MouseHandler onMouseMove;
     MouseHandler onMouseUp;
     KeyHandler onKeyDown;
+    /// Without it the wheel goes on to the container (or the toolkit's own use of it).
+    WheelHandler onWheel;
 
     /// Raises the control's mouse events from Qt's; control widgets call these.
     void raiseMouseDown(QMouseEvent& e);
@@ -83,6 +96,9 @@ public:
     /// Raises KeyDown from Qt's key press; false when the control handles no keys, so that the
     /// key goes on to its container.
     bool raiseKeyDown(const QKeyEvent& e);
+    /// Raises Wheel from Qt's vertical wheel event; false when the control handles no wheel or
+    /// the event is horizontal only, so that it goes on to the container.
+    bool raiseWheel(const QWheelEvent& e);
 
 protected:
     /// The widget is created by the subclass (parented to its container) and handed over here;

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QWidget>
 
@@ -49,6 +50,20 @@ void Label::setFont(const QFont& f) {
     repaint();
 }
 
+namespace {
+
+// Where the caption is drawn within the box.
+QRect textRect(const QRect& box) {
+    return box.adjusted(2, 1, -2, -1);
+}
+
+} // namespace
+
+bool Label::captionFits() const {
+    const QFontMetricsF metrics = layer() ? QFontMetricsF(font_, layer()) : QFontMetricsF(font_);
+    return metrics.horizontalAdvance(shown_) <= textRect(pixelRect()).width();
+}
+
 void Label::paint(QPainter& p, const QRect& rect) const {
     if (border_) {
         p.setPen(Qt::black);
@@ -62,7 +77,7 @@ void Label::paint(QPainter& p, const QRect& rect) const {
                                               : Qt::AlignLeft;
     p.setFont(font_);
     p.setPen(p.device() && layer() ? layer()->palette().color(QPalette::WindowText) : Qt::black);
-    p.drawText(rect.adjusted(2, 1, -2, -1), h | Qt::AlignTop | Qt::TextSingleLine, shown_);
+    p.drawText(textRect(rect), h | Qt::AlignTop | Qt::TextSingleLine, shown_);
 }
 
 } // namespace platform

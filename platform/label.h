@@ -17,6 +17,9 @@ public:
 
     const QString& caption() const { return caption_; }
     void setCaption(const QString& text);
+    /// Whether the caption, as shown, fits in one line within the box's inner width (inside the
+    /// border's margins); one that does not is cut at the box's edges.
+    bool captionFits() const;
     /// A label is called by its caption, as it shows it.
     QString accessibleName() const override;
     Flag borderSingle() const { return border_; }

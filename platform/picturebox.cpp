@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -41,6 +42,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (control)
             control->raiseMouseUp(*e);
+    }
+    // The wheel over a box, or over what it holds that does not take the wheel (its windowless
+    // controls, a box inside it), comes here; unhandled it goes on to the box's container.
+    void wheelEvent(QWheelEvent* e) override {
+        if (control && control->raiseWheel(*e))
+            e->accept();
+        else
+            e->ignore();
     }
     // The keys of a box inside it (the sheet in its viewport) come here when that box does not
     // take them.

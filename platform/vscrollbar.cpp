@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -36,6 +37,17 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         shown_ = look();
         QScrollBar::paintEvent(e);
+    }
+
+    // With a Wheel handler the wheel is the program's, in place of the toolkit's own step, so
+    // that the bar moves by what the wheel moves elsewhere.
+    void wheelEvent(QWheelEvent* e) override {
+        if (control && control->onWheel) {
+            control->raiseWheel(*e);
+            e->accept();
+            return;
+        }
+        QScrollBar::wheelEvent(e);
     }
 
 private:

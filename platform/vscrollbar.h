@@ -9,7 +9,8 @@ namespace platform {
 
 /// A vertical scroll bar. Its maximum may lie below its minimum: the value then runs from the
 /// minimum at the top down to the maximum at the bottom. Change is raised whenever the value
-/// changes, by the user or by code; Scroll while the thumb is dragged.
+/// changes, by the user or by code; Scroll while the thumb is dragged. With a Wheel handler the
+/// wheel over the bar raises Wheel and the bar takes no step of its own.
 class VScrollBar final : public Control {
 public:
     VScrollBar(const QString& name, QWidget* parent);

@@ -259,6 +259,8 @@ void WindowlessLayer::invalidate(const QRect& rect) {
 bool WindowlessLayer::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
         dirty_ = QRect();
+    if (e->type() == QEvent::ToolTip)
+        return showToolTip(static_cast<QHelpEvent*>(e));
     return QWidget::event(e);
 }
 

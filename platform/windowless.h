@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QHelpEvent;
 class QPainter;
 
 namespace platform {
@@ -35,6 +36,11 @@ public:
     QAccessible::Role accessibleRole() const { return role_; }
     virtual QString accessibleName() const;
     void setAccessibleName(const QString& name);
+
+    /// The text shown while the mouse rests on the control; empty for none. Names in it show as
+    /// the user sees names.
+    const QString& toolTip() const { return toolTip_; }
+    void setToolTip(const QString& text) { toolTip_ = text; }
 
 protected:
     WindowlessControl(const QString& name, Container& host, QAccessible::Role role);
@@ -62,6 +68,7 @@ private:
     QRect shownAt_; ///< where it was last drawn, to clear that place when it moves
     QAccessible::Role role_;
     QString accessibleName_;
+    QString toolTip_;
     std::size_t orderSlot_ = 0;   ///< in the layer's order
     std::uint64_t drawOrder_ = 0; ///< later controls draw over earlier ones
     QRect indexedAt_;             ///< the rectangle under which the layer's index files it
@@ -111,6 +118,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    /// Shows the tooltip of the control under a help event, or none; false when that control has
+    /// none (or there is no control), so that the container's own tooltip is asked.
+    bool showToolTip(QHelpEvent* e);
     MouseArgs argsFor(const WindowlessControl& c, const QMouseEvent& e, bool forMove) const;
     void forward(QMouseEvent* e);
 

@@ -63,6 +63,14 @@ void connectFoto(vistolo::Foto& f) {
     f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
     f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
     f.Frame1.onKeyDown = [](int keyCode, int shift) { vistolo::Frame1_KeyDown(keyCode, shift); };
+    // The wheel over the viewport, the sheet and its thumbnails (whose wheel goes on to the
+    // sheet), and the bar moves the sheet by the same path.
+    const auto wheel = [](const platform::WheelArgs& a) {
+        vistolo::scrollSheetByWheel(a.angle, a.pixels);
+    };
+    f.Frame1.onWheel = wheel;
+    f.Picture1.onWheel = wheel;
+    f.VScroll1.onWheel = wheel;
     f.Foto1.onMouseUp = [](std::int32_t index, const platform::MouseArgs& a) {
         vistolo::Foto1_MouseUp(index, a);
     };

@@ -7,6 +7,7 @@
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "sheet/sheet_geometry.h"
+#include "sheet/thumbnail_tips.h"
 #include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
 
@@ -106,7 +107,7 @@ void MostraCartella(QString path) {
         step([&] { f.Foto1.load(k); });
         step([&] { f.Label1.load(k); });
         // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
-        step([&] {
+        const bool loaded = step([&] {
             platform::PictureRef picture = decodes.take(i);
             if (!overtaken())
                 f.Foto1(k).setPicture(picture);
@@ -119,6 +120,8 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setTop(geometry::captionTop(f.Foto1(k).height(), y)); });
         step([&] { f.Label1(k).setLeft(static_cast<float>(x)); });
         step([&] { f.Label1(k).setCaption(names.at(i)); });
+        // The whole name where the caption cuts it, and a picture that did not load says so.
+        step([&] { setThumbnailTips(f.Foto1(k), f.Label1(k), names.at(i), loaded); });
         // A screen reader calls the thumbnail by its file.
         step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
