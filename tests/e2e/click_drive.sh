@@ -17,24 +17,13 @@ export E2E_FBDIR="$fixture/fb"
 for n in 1 2 3; do bmp24 "$fixture/c/p$n.bmp" 32 24 ff00ff; done
 
 start_xvfb || exit 1
-export QT_QPA_PLATFORM=xcb
-VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
-pid=$!
-
-id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
-window_geometry "$id"
-x=$win_x y=$win_y w=$win_w h=$win_h
 # The tree takes the left third of the window; the sheet lies right of it.
-sheet="$((x + w / 3)) $((x + w)) $y $((y + h))"
+start_on_drive "$fixture/c"
 sleep 1
 before=$(screen_pixels ff00ff $sheet)
 [ "$before" -lt 100 ] || fail "$before magenta pixels before any click"
 
-# Focus the tree by a click below its nodes, which selects nothing, then move up to the drive.
-xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-xdotool mousemove $((x + 60)) $((y + 300)) click 1
-sleep 0.3
-xdotool key Up
+show_drive_root
 
 # Three thumbnails of 93 x 93 pixels: at least 3 x 6000 magenta pixels once they are all shown.
 after=0

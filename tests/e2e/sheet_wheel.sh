@@ -20,29 +20,12 @@ bmp24 "$fixture/c/p01.bmp" 64 48 ff00ff
 for n in $(seq -w 2 30); do bmp24 "$fixture/c/p$n.bmp" 64 48 ffff00; done
 
 start_xvfb || exit 1
-export QT_QPA_PLATFORM=xcb
-VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
-pid=$!
-
-id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
-window_geometry "$id"
-fx=$win_x fy=$win_y fw=$win_w fh=$win_h
-sheet="$((fx + fw / 3)) $((fx + fw)) $fy $((fy + fh))"
-sleep 1
-xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
-sleep 0.3
-xdotool key Up
+start_on_drive "$fixture/c"
+show_drive_root
 
 # The first thumbnail, magenta, right of the tree; the fill then runs to its end (every row it
 # closes brings the sheet back to its top).
-box=(0)
-for _ in $(seq 1 100); do
-    box=($(screen_box ff00ff $sheet))
-    [ "${box[0]}" -ge 5000 ] && break
-    sleep 0.1
-done
-[ "${box[0]}" -ge 5000 ] || fail "no thumbnail of p01.bmp on the sheet (${box[0]} magenta pixels)"
+wait_sheet_box ff00ff 5000 "no thumbnail of p01.bmp on the sheet"
 sleep 2
 box=($(screen_box ff00ff $sheet))
 yellow=($(screen_box ffff00 $sheet))

@@ -20,27 +20,11 @@ bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
 bmp24 "$fixture/c/p3.bmp" 64 48 ffff00
 
 start_xvfb || exit 1
-export QT_QPA_PLATFORM=xcb
-VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
-pid=$!
-
-id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
-window_geometry "$id"
-fx=$win_x fy=$win_y fw=$win_w fh=$win_h
-sleep 1
-xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
-sleep 0.3
-xdotool key Up
+start_on_drive "$fixture/c"
+show_drive_root
 
 # The first thumbnail: the magenta pixels right of the tree.
-box=(0)
-for _ in $(seq 1 100); do
-    box=($(screen_box ff00ff $((fx + fw / 3)) $((fx + fw)) "$fy" $((fy + fh))))
-    [ "${box[0]}" -ge 5000 ] && break
-    sleep 0.1
-done
-[ "${box[0]}" -ge 5000 ] || fail "no thumbnail of p1.bmp on the sheet (${box[0]} magenta pixels)"
+wait_sheet_box ff00ff 5000 "no thumbnail of p1.bmp on the sheet"
 xdotool mousemove $(((box[1] + box[3]) / 2)) $(((box[2] + box[4]) / 2)) click 1
 
 zid=$(wait_window "Immagine n") || fail "no viewer after the click on the thumbnail"

@@ -111,6 +111,42 @@ wait_exit() {
     exit_code=$?
 }
 
+# Starts the program ($program) on the X server with the fixture folder as drive C:, waits for
+# its window and sets pid, id, its client area fx fy fw fh, and sheet, the rectangle right of the
+# tree ("x0 x1 y0 y1"), where the thumbnails are.
+start_on_drive() {
+    export QT_QPA_PLATFORM=xcb
+    VISTOLO_DRIVES="C=$1|SISTEMA" "$program" &
+    pid=$!
+    id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
+    window_geometry "$id"
+    fx=$win_x fy=$win_y fw=$win_w fh=$win_h
+    sheet="$((fx + fw / 3)) $((fx + fw)) $fy $((fy + fh))"
+}
+
+# Moves the tree's selection from the start's node (the drive's first folder) up to the drive
+# node with the keyboard, which raises NodeClick as a click does, after focusing the tree by a
+# click below its nodes, which selects nothing.
+show_drive_root() {
+    sleep 1
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
+    sleep 0.3
+    xdotool key Up
+}
+
+# Waits until the sheet shows at least $2 pixels of colour $1 (RRGGBB) and sets box to their
+# count and bounding box (as screen_box gives them); fails with $3 when they never come.
+wait_sheet_box() {
+    box=(0)
+    for _ in $(seq 1 100); do
+        box=($(screen_box "$1" $sheet))
+        [ "${box[0]}" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "$3 (${box[0]} pixels of $1)"
+}
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1
