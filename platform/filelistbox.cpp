@@ -174,8 +174,7 @@ void FileListBox::setPattern(const QString& patterns) {
 
 void FileListBox::setPath(const QString& windowsPath) {
     // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files =
-        listFolder(DriveTable::instance().toHost(windowsPath), FolderFilter::Files);
+    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
     path_ = normalisedPath(windowsPath);
     files_ = std::move(files);
     applyPattern();
@@ -226,7 +225,7 @@ void FileListBox::setFileName(const QString& text) {
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = listFolder(DriveTable::instance().toHost(folderPath), FolderFilter::Files);
+            files_ = read(DriveTable::instance().toHost(folderPath));
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -255,11 +254,15 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
+QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
+    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+}
+
 void FileListBox::reread() {
     if (path_.isEmpty())
         return;
     try {
-        files_ = listFolder(DriveTable::instance().toHost(path_), FolderFilter::Files);
+        files_ = read(DriveTable::instance().toHost(path_));
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 
 namespace platform {
@@ -66,6 +68,12 @@ public:
     /// part setting the path first). Throws as setPath.
     void setFileName(const QString& text);
 
+    /// How the box reads a folder's files; listFolder unless set. A long procedure that sets the
+    /// path of a big folder may read it off the GUI thread while events run (the sheet's fill
+    /// does), and puts the plain reading back after.
+    using Lister = std::function<QList<FolderEntry>(const QByteArray& hostFolder)>;
+    void setLister(Lister lister) { lister_ = std::move(lister); }
+
     std::int32_t listCount() const;
     /// The bare name of entry i (0-based). Past the end the empty text, as the toolkit gives;
     /// a negative index throws 381 (invalid property array index).
@@ -74,6 +82,7 @@ public:
 private:
     class Widget;
     void reread();
+    QList<FolderEntry> read(const QByteArray& hostFolder) const;
     void applyPattern();
     void refreshWidget();
 
@@ -83,6 +92,7 @@ private:
     QString fileName_;
     QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
     QList<QString> listed_;    ///< the names of those that match the pattern
+    Lister lister_;
 };
 
 } // namespace platform

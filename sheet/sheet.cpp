@@ -5,12 +5,14 @@
 #include "app/requestloop.h"
 #include "platform/guard.h"
 #include "platform/numbers.h"
+#include "platform/offthread.h"
 #include "platform/runtime.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/thumbnail_tips.h"
 #include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace vistolo {
@@ -26,6 +28,9 @@ namespace {
 // clicks never start one so (they wait their turn in the folder requests); a direct call can.
 std::uint64_t fillGeneration = 0;
 ThumbnailDecodes* runningDecodes = nullptr;
+
+// The longest the fill works before its first thumbnail without letting events run.
+constexpr qint64 SliceMs = 20;
 
 // Pixels of the thumbnails' own size, at which they are decoded.
 QSize thumbnailDisplaySize(Foto& f) {
@@ -63,17 +68,44 @@ void MostraCartella(QString path) {
     // and the decodes asked for their pixels.
     thumbnailpixels::reset();
     {
+        // Tens of thousands of them take a while to go: events run every few milliseconds.
         const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+        QElapsedTimer slice;
+        slice.start();
         for (std::int32_t i = 0; i < old; ++i) {
             step([&] { f.Foto1.unload(i + 1); });
             step([&] { f.Label1.unload(i + 1); });
+            if (slice.elapsed() >= SliceMs) {
+                step([] { folderRequests().yield(); });
+                if (overtaken())
+                    return;
+                slice.restart();
+            }
         }
     }
     // The list reads the folder again even when the path is unchanged. A folder that cannot be
-    // listed shows an empty sheet, not the previous folder's files.
+    // listed shows an empty sheet, not the previous folder's files. A big folder takes a while
+    // to read: it is read off the GUI thread while events run. A newer fill that ran meanwhile
+    // has pointed the list at its own folder, which this one's reading then leaves alone.
+    f.File1.setLister([&](const QByteArray& host) {
+        QList<platform::FolderEntry> entries;
+        platform::runWhileEventsRun(
+            [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
+        if (overtaken())
+            throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
+        return entries;
+    });
+    struct PlainReading {
+        platform::FileListBox& list;
+        ~PlainReading() { list.setLister({}); }
+    } plainAfter{f.File1};
     bool listed = step([&] { f.File1.setPath(path); });
+    if (overtaken())
+        return;
     if (listed)
         listed = step([&] { f.File1.setFileName(f.File1.path()); });
+    if (overtaken())
+        return;
     if (!listed)
         f.File1.clear();
     // The files are named below the folder.
