@@ -3,6 +3,7 @@
 #include "viewer/slideshow.h"
 #include "viewer_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -326,6 +327,9 @@ TEST_F(Slideshow, ClosingTheMainWindowDuringAShowEndsTheProgramWithCode0) {
     foto->Intervallo = 30;
     EXPECT_EXIT(
         {
+            // The program ends without cleaning up: the fixture's files go first (the
+            // thumbnails are made; the viewer then shows nothing, which is all the same here).
+            QDir(drive.path()).removeRecursively();
             QTimer::singleShot(50, [this] { foto->widget()->close(); });
             startOn(1);
             std::_Exit(42); // the show returned: the program did not end
