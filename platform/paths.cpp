@@ -246,11 +246,11 @@ const DriveTable& DriveTable::instance() {
     // destroyed, and they stay reachable from it to the end.
     static QMutex mutex;
     static auto& tables = *new QHash<QByteArray, DriveTable*>;
-    const QByteArray spec = qgetenv("VISTOLO_DRIVES");
+    const QByteArray drives = qgetenv("VISTOLO_DRIVES");
     QMutexLocker lock(&mutex);
-    DriveTable*& table = tables[spec];
+    DriveTable*& table = tables[drives];
     if (!table) {
-        table = new DriveTable(fromTable(QString::fromUtf8(spec)));
+        table = new DriveTable(fromTable(QString::fromUtf8(drives)));
         // The stand-in Windows directory must be reachable, and its path must fit the
         // 200-character buffer that the program reads it into: when no drive holds it, or the
         // path would be long, a hidden drive stands for the data folder: the directory is then

@@ -36,10 +36,10 @@ QString TempFolder::mkdir(const QString& relative) const {
     return full;
 }
 
-DriveTableOverride::DriveTableOverride(const QString& spec)
+DriveTableOverride::DriveTableOverride(const QString& drives)
     : previous_(qgetenv("VISTOLO_DRIVES"))
     , hadPrevious_(qEnvironmentVariableIsSet("VISTOLO_DRIVES")) {
-    qputenv("VISTOLO_DRIVES", spec.toUtf8());
+    qputenv("VISTOLO_DRIVES", drives.toUtf8());
 }
 
 DriveTableOverride::~DriveTableOverride() {

@@ -32,7 +32,7 @@ private:
 /// Sets VISTOLO_DRIVES for the life of the object and puts the previous value back.
 class DriveTableOverride {
 public:
-    explicit DriveTableOverride(const QString& spec);
+    explicit DriveTableOverride(const QString& drives);
     ~DriveTableOverride();
 
 private:

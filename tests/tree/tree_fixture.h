@@ -54,10 +54,11 @@ protected:
     /// Starts the window on a drive table of folders below the fixture: "A=a;C=c|SISTEMA" names
     /// the folders <fixture>/a and <fixture>/c.
     void start(const QString& drives) {
-        QStringList spec;
+        QStringList entries;
         for (const QString& entry : drives.split(QLatin1Char(';')))
-            spec << entry.left(2) + fixture.path() + QLatin1Char('/') + entry.mid(2);
-        table = std::make_unique<testing_support::DriveTableOverride>(spec.join(QLatin1Char(';')));
+            entries << entry.left(2) + fixture.path() + QLatin1Char('/') + entry.mid(2);
+        table =
+            std::make_unique<testing_support::DriveTableOverride>(entries.join(QLatin1Char(';')));
         foto = std::make_unique<vistolo::Foto>();
         program::connectFoto(*foto);
         foto->show();

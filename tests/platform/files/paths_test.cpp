@@ -25,24 +25,24 @@ struct DriveRow {
 };
 
 struct SpecCase {
-    const char* spec;
+    const char* table;
     std::vector<DriveRow> drives;
 };
 
 void PrintTo(const SpecCase& c, std::ostream* os) {
-    *os << '"' << c.spec << '"';
+    *os << '"' << c.table << '"';
 }
 
 class DriveSpec : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(DriveSpec, ParsesLettersRootsAndVolumesInOrder) {
     const SpecCase& c = GetParam();
-    const QList<Drive> drives = DriveTable::fromTable(text(c.spec)).drives();
-    ASSERT_EQ(drives.size(), qsizetype(c.drives.size())) << c.spec;
+    const QList<Drive> drives = DriveTable::fromTable(text(c.table)).drives();
+    ASSERT_EQ(drives.size(), qsizetype(c.drives.size())) << c.table;
     for (size_t i = 0; i < c.drives.size(); ++i) {
-        EXPECT_EQ(drives[i].letter, QLatin1Char(c.drives[i].letter)) << c.spec << " #" << i;
-        EXPECT_EQ(drives[i].root, QByteArray(c.drives[i].root)) << c.spec << " #" << i;
-        EXPECT_EQ(drives[i].volumeName, text(c.drives[i].volume)) << c.spec << " #" << i;
+        EXPECT_EQ(drives[i].letter, QLatin1Char(c.drives[i].letter)) << c.table << " #" << i;
+        EXPECT_EQ(drives[i].root, QByteArray(c.drives[i].root)) << c.table << " #" << i;
+        EXPECT_EQ(drives[i].volumeName, text(c.drives[i].volume)) << c.table << " #" << i;
         EXPECT_FALSE(drives[i].hidden);
     }
 }
