@@ -26,8 +26,9 @@ inline QString PercorsoExplorer;
 /// The 200-character buffer that receives the Windows directory.
 inline QString CartellaWindows;
 
-/// The number of fills of the sheet started so far (MostraCartella counts them): a slideshow
-/// stops when a new folder's sheet replaces the pictures it shows.
+/// The number of fills of the sheet started so far (MostraCartella counts them): a fill tells
+/// from it that a newer one started inside it, and a slideshow that a new folder's sheet
+/// replaced the pictures it shows.
 inline std::uint64_t SheetFills = 0;
 
 /// Puts every shared variable back to its value at program start (a test starts from there).

@@ -50,21 +50,33 @@ QImage readAtSize(QImageReader& reader, QSize size, bool transposed) {
 
 } // namespace
 
-QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
+namespace {
+
+// A reader of Qt's decoder for the source's format over an open file, at its picture (the chosen
+// image of an icon), and what read() makes of it; null when the file has no such picture.
+QImage readFile(const HostFile& file, const RasterSource& source,
+                const std::function<QImage(QImageReader&)>& read) {
     decodelimits::install();
+    // The descriptor is shared with any reader opened on the file before: start from its top.
+    const std::unique_ptr<QIODevice> device = file.device();
+    if (!device || !device->seek(0))
+        return {};
+    QImageReader reader(device.get(), qtFormatName(source.format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
+        return {};
+    return read(reader);
+}
+
+} // namespace
+
+QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
     try {
         const HostFile file(source.hostPath);
         if (file.identity() != source.identity)
             return {};
-        const std::unique_ptr<QIODevice> device = file.device();
-        if (!device)
-            return {};
-        QImageReader reader(device.get(), qtFormatName(source.format));
-        reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
-        if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
-            return {};
-        return read(reader);
+        return readFile(file, source, read);
     } catch (const Error&) {
         return {};
     }
@@ -120,17 +132,8 @@ QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) 
     default:
         return {};
     }
-    decodelimits::install();
-    // The descriptor is shared with any reader opened on the file before: start from its top.
-    const std::unique_ptr<QIODevice> device = file.device();
-    if (!device || !device->seek(0))
-        return {};
-    QImageReader reader(device.get(), qtFormatName(source.format));
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
-    if (source.format == PictureFormat::Icon && !reader.jumpToImage(source.imageIndex))
-        return {};
-    return readWithQt(reader, source, size);
+    return readFile(file, source,
+                    [&](QImageReader& reader) { return readWithQt(reader, source, size); });
 }
 
 QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -28,32 +27,6 @@ void endProgram(int exitCode) {
     std::fflush(stderr);
     // No destructor, no further event: the program writes nothing, so nothing is lost.
     ::_exit(exitCode);
-}
-
-namespace {
-
-// The screen that holds the program's window: the one with the focus, else the first one shown;
-// the primary screen while none is. With several screens, a window sized from "the screen" then
-// fits the one the user looks at.
-const QScreen* programScreen() {
-    if (const QWindow* w = QGuiApplication::focusWindow(); w && w->screen())
-        return w->screen();
-    for (const QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->isVisible() && w->screen())
-            return w->screen();
-    return QGuiApplication::primaryScreen();
-}
-
-} // namespace
-
-float screenWidth() {
-    const QScreen* s = programScreen();
-    return s ? pixelsToTwips(s->geometry().width()) : 0.0f;
-}
-
-float screenHeight() {
-    const QScreen* s = programScreen();
-    return s ? pixelsToTwips(s->geometry().height()) : 0.0f;
 }
 
 namespace {

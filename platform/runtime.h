@@ -10,10 +10,6 @@ void yield();
 /// Ends the program at once with the exit code: no further event runs, no window is asked.
 [[noreturn]] void endProgram(int exitCode = 0);
 
-/// The size in twips of the screen that holds the program's window (the focused one, else the
-/// first shown; the primary screen before any is).
-float screenWidth();
-float screenHeight();
 /// The place and size, in twips, of the screen that holds the form's window (the one under the
 /// window's centre; the primary screen when the window is on none).
 float screenLeft(const Form& form);

@@ -23,10 +23,6 @@ namespace geometry = sheet_geometry;
 
 namespace {
 
-// Counts the fills: a fill that finds the count changed after a yield was overtaken by a newer
-// one started inside it and ends, so that it never touches the newer thumbnails. The tree's
-// clicks never start one so (they wait their turn in the folder requests); a direct call can.
-std::uint64_t fillGeneration = 0;
 ThumbnailDecodes* runningDecodes = nullptr;
 
 // The longest the fill works before its first thumbnail without letting events run.
@@ -41,15 +37,17 @@ QSize thumbnailDisplaySize(Foto& f) {
 
 void MostraCartella(QString path) {
     Foto& f = FOTO();
-    const std::uint64_t generation = ++fillGeneration;
-    ++SheetFills;
+    // A fill that finds the count of fills changed after a yield was overtaken by a newer one
+    // started inside it and ends, so that it never touches the newer thumbnails. The tree's
+    // clicks never start one so (they wait their turn in the folder requests); a direct call can.
+    const std::uint64_t generation = ++SheetFills;
     // The decodes of an older fill that is still running are of no more use.
     if (runningDecodes)
         runningDecodes->cancel();
     // Overtaken: a newer fill started inside this one's yield, or a newer folder click waits
     // its turn (the folder requests); either way this fill gives way at once.
     const auto overtaken = [generation] {
-        return generation != fillGeneration || folderRequests().overtaken();
+        return generation != SheetFills || folderRequests().overtaken();
     };
 
     // The sheet goes back to its top and the bar away until the rows need it.

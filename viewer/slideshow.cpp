@@ -82,36 +82,43 @@ void runShow(std::int32_t start) {
             InRipetizione = platform::False;
     };
 
+    // After events ran: the show ends (never displaying into a closed viewer), goes on from a
+    // newly chosen picture, or goes on.
+    enum class Next { End, Restart, Continue };
+    const auto afterEvents = [&] {
+        if (stopRequested()) {
+            end();
+            return Next::End;
+        }
+        if (restartAt != 0) {
+            counter = restartAt;
+            restartAt = 0;
+            return Next::Restart;
+        }
+        return Next::Continue;
+    };
+
     while (counter <= bound) {
         FotoCorrente = counter;
         // The picture after this wait is decoded during it, so it appears on time.
         ZOOM().decodeAheadOf(counter);
         waitRunningEvents(f.Intervallo, [&] { return stopRequested() || restartAt != 0; });
-        if (stopRequested()) {
-            // Never into a closed viewer.
-            end();
+        Next next = afterEvents();
+        if (next == Next::End)
             return;
-        }
-        if (restartAt != 0) {
-            counter = restartAt;
-            restartAt = 0;
+        if (next == Next::Restart)
             continue;
-        }
         // A click in the viewer during the wait showed its picture at once; the show displays
         // its own.
         FotoCorrente = counter;
         ZOOM().Visualizza();
         // Clicks and keys in either window, the viewer's closing, the new picture's painting.
         folderRequests().yield();
-        if (stopRequested()) {
-            end();
+        next = afterEvents();
+        if (next == Next::End)
             return;
-        }
-        if (restartAt != 0) {
-            counter = restartAt;
-            restartAt = 0;
+        if (next == Next::Restart)
             continue;
-        }
         counter = following(counter);
     }
 }

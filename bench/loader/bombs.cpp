@@ -2,7 +2,7 @@
 // that each claim a picture of 14,000 x 14,000 (the hostile-folder suite's bombs), loads them
 // all as thumbnails at once on one worker per core, as the sheet's fill does, and prints the
 // peak resident memory of the process and the most the decode budget held.
-#include "../../tests/platform/picture/bombs.h"
+#include "tests/platform/picture/bombs.h"
 
 #include "platform/decodebudget.h"
 #include "platform/error.h"

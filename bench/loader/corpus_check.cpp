@@ -7,6 +7,7 @@
 // Qt's full decode and from that scaled.
 #include "platform/error.h"
 #include "platform/pictureloader.h"
+#include "tests/platform/picture/fixtures.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -47,22 +48,6 @@ void collect(const QByteArray& folder, QList<QByteArray>& files) {
     }
 }
 
-int maxDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
-
 // How far our decodes are from Qt's: "qt full D, thumbnail D", or "qt refuses".
 QByteArray compareWithQt(const QByteArray& path, const QImage& full, const QImage& display) {
     QImageReader reader(QString::fromLocal8Bit(path));
@@ -75,8 +60,9 @@ QByteArray compareWithQt(const QByteArray& path, const QImage& full, const QImag
                                                      : QImage::Format_RGB32);
     const QImage scaled =
         qt.scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return "qt full " + QByteArray::number(maxDifference(full, qt)) + ", thumbnail " +
-           QByteArray::number(maxDifference(display, scaled));
+    return "qt full " + QByteArray::number(picture_fixtures::maxChannelDifference(full, qt)) +
+           ", thumbnail " +
+           QByteArray::number(picture_fixtures::maxChannelDifference(display, scaled));
 }
 
 } // namespace

@@ -75,16 +75,7 @@ kill -0 "$pid" 2>/dev/null || ended "after the key was held"
 [ "$cyan" -lt 100 ] || fail "$cyan cyan pixels in the sheet: a folder passed on the way shows"
 
 xdotool key Escape
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "the program did not end on Esc"
-fi
-wait "$pid"
-code=$?
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit "$pid" || fail "the program did not end on Esc"
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 echo "ok: 3000 presses of Down in $(((end - start) / 1000000)) ms, stack $stack kB; the last" \
     "folder shown ($magenta magenta pixels, $cyan cyan)"

@@ -114,18 +114,10 @@ session() {
     xdotool key Escape
 
     # strace ends with the last process it follows: a process left running keeps it waiting.
-    for _ in $(seq 1 100); do
-        kill -0 "$strace_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$strace_pid" 2>/dev/null; then
-        kill "$strace_pid"
-        wait "$strace_pid"
+    wait_exit "$strace_pid" 100 2>/dev/null ||
         fail "$name: processes outlived the program ($(leftovers "$prefix." | xargs)):
 $(violations "$prefix" | head -n 5)"
-    fi
-    wait "$strace_pid"
-    local code=$?
+    local code=$exit_code
     [ "$code" = 0 ] || fail "$name: exit code $code: $(tail -n 5 "$fixture/$name.stderr")"
 
     local found

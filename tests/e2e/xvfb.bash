@@ -93,12 +93,12 @@ window_geometry() {
     win_h=$(awk '/Height:/ {print $2}' <<<"$info")
 }
 
-# Waits up to five seconds for the program to end and sets exit_code to its exit code; when it
-# runs on, it is killed and the call fails. It must run in the shell that started the program
-# (not inside $(...)): only that shell can wait for it.
+# Waits up to five seconds (or $2 tenths of a second) for a process to end and sets exit_code
+# to its exit code; when it runs on, it is killed and the call fails. It must run in the shell
+# that started the process (not inside $(...)): only that shell can wait for it.
 wait_exit() {
-    local pid=$1
-    for _ in $(seq 1 50); do
+    local pid=$1 tenths=${2:-50}
+    for _ in $(seq 1 "$tenths"); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done

@@ -1,4 +1,5 @@
-// With two screens, "the screen" is the one that holds the program's window.
+// With two screens, "the screen" of a window is the one that holds it.
+#include "platform/form.h"
 #include "platform/runtime.h"
 
 #include <QGuiApplication>
@@ -15,8 +16,9 @@ const bool twoScreens =
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VISTOLO_TWO_SCREENS_CONFIG);
 
 struct ScreenCase {
-    const char* screen;  // where the focused window lies
+    const char* screen;  // where the window lies
     float width, height; // twips
+    float left;          // twips
 };
 
 QScreen* screenNamed(const char* name) {
@@ -28,29 +30,25 @@ QScreen* screenNamed(const char* name) {
 
 class Screens : public ::testing::TestWithParam<ScreenCase> {};
 
-TEST_P(Screens, TheOneThatHoldsTheFocusedWindowIsMeasured) {
+// A window of the program measures the screen it lies on, whichever of the two.
+TEST_P(Screens, TheOneThatHoldsTheWindowIsMeasured) {
     ASSERT_TRUE(twoScreens);
     QScreen* screen = screenNamed(GetParam().screen);
     ASSERT_NE(screen, nullptr);
-    QWidget window;
-    window.setGeometry(QRect(screen->geometry().topLeft() + QPoint(50, 50), QSize(200, 100)));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(window.screen(), screen);
-    EXPECT_EQ(platform::screenWidth(), GetParam().width);
-    EXPECT_EQ(platform::screenHeight(), GetParam().height);
+    platform::Form form(QStringLiteral("F"));
+    form.show();
+    form.widget()->setGeometry(
+        QRect(screen->geometry().topLeft() + QPoint(50, 50), QSize(200, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.widget()));
+    ASSERT_EQ(form.widget()->screen(), screen);
+    EXPECT_EQ(platform::screenWidth(form), GetParam().width);
+    EXPECT_EQ(platform::screenHeight(form), GetParam().height);
+    EXPECT_EQ(platform::screenLeft(form), GetParam().left);
+    EXPECT_EQ(platform::screenTop(form), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Screens,
-                         ::testing::Values(ScreenCase{"small", 800 * 15, 600 * 15},
-                                           ScreenCase{"large", 1920 * 15, 1080 * 15}));
-
-TEST(ScreensWithoutWindow, ThePrimaryOneIsMeasured) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    ASSERT_NE(primary, nullptr);
-    EXPECT_EQ(platform::screenWidth(), primary->geometry().width() * 15);
-    EXPECT_EQ(platform::screenHeight(), primary->geometry().height() * 15);
-}
+                         ::testing::Values(ScreenCase{"small", 800 * 15, 600 * 15, 0},
+                                           ScreenCase{"large", 1920 * 15, 1080 * 15, 800 * 15}));
 
 } // namespace
