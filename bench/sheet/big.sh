@@ -11,6 +11,7 @@ root=${2:-/tmp/vistolo-bench-small}
 runs=${3:-3}
 sizes=(5000 10000 20000 40000)
 
+"$here/../../scripts/install-packages" bc
 bench="$build/bench/sheet/fill_bench"
 [ -x "$bench" ] || cmake --build "$build" --target fill_bench -j"$(nproc)" >/dev/null
 
