@@ -58,7 +58,7 @@ void Disponi(float p) {
     std::int32_t n = 0;
     const auto reflow = [&] {
         step([&] { f.Frame1.setVisible(platform::False); });
-        n = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+        n = thumbnailsOnSheet();
         RiflussoMiniature(n);
     };
     reflow();

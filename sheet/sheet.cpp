@@ -23,73 +23,94 @@ namespace geometry = sheet_geometry;
 
 namespace {
 
-ThumbnailDecodes* runningDecodes = nullptr;
+// The fill that runs, as the re-flow and a newer fill started inside it see it. While a fill runs,
+// thumbnails 1 to placed are in their places and the next one goes to next: a re-flow during one
+// of the fill's yields walks only those and moves next to where it left the last of them, so the
+// thumbnails still to come follow on from there, whatever width the viewport has taken.
+struct RunningFill {
+    std::uint64_t generation = 0; ///< the fill's number in SheetFills; 0 while none runs
+    ThumbnailDecodes* decodes = nullptr;
+    std::int32_t placed = 0;
+    SheetPosition next;
+};
+
+RunningFill running;
 
 // The longest the fill works before its first thumbnail without letting events run.
 constexpr qint64 SliceMs = 20;
+
+// One fill, from its start to its return: it counts itself among the fills, which makes an older
+// one below it on the stack give way at its next yield, and cancels the older one's decodes.
+class Fill {
+public:
+    Fill()
+        : generation_(++SheetFills) {
+        // The decodes of an older fill that is still running are of no more use.
+        if (running.decodes)
+            running.decodes->cancel();
+        running = RunningFill{generation_, nullptr, 0, {}};
+    }
+    ~Fill() {
+        if (running.generation == generation_)
+            running = RunningFill{};
+    }
+    Fill(const Fill&) = delete;
+    Fill& operator=(const Fill&) = delete;
+
+    /// A newer fill started inside this one's yield, or a newer folder click waits its turn (the
+    /// folder requests): either way this fill gives way at once. The tree's clicks never start a
+    /// fill inside another (they wait their turn); a direct call can.
+    bool overtaken() const { return generation_ != SheetFills || folderRequests().overtaken(); }
+
+    /// Lets events run once; whether the fill goes on.
+    bool yield() const {
+        step([] { folderRequests().yield(); });
+        return !overtaken();
+    }
+
+    /// The decodes a newer fill cancels.
+    void decodeWith(ThumbnailDecodes& decodes) const { running.decodes = &decodes; }
+
+private:
+    std::uint64_t generation_;
+};
 
 // Pixels of the thumbnails' own size, at which they are decoded.
 QSize thumbnailDisplaySize(Foto& f) {
     return f.Foto1(0).displaySize();
 }
 
-} // namespace
-
-void MostraCartella(QString path) {
-    Foto& f = FOTO();
-    // A fill that finds the count of fills changed after a yield was overtaken by a newer one
-    // started inside it and ends, so that it never touches the newer thumbnails. The tree's
-    // clicks never start one so (they wait their turn in the folder requests); a direct call can.
-    const std::uint64_t generation = ++SheetFills;
-    // The decodes of an older fill that is still running are of no more use.
-    if (runningDecodes)
-        runningDecodes->cancel();
-    // Overtaken: a newer fill started inside this one's yield, or a newer folder click waits
-    // its turn (the folder requests); either way this fill gives way at once.
-    const auto overtaken = [generation] {
-        return generation != SheetFills || folderRequests().overtaken();
-    };
-
-    // The sheet goes back to its top and the bar away until the rows need it.
-    step([&] { f.VScroll1.setValue(0); });
-    step([&] { f.VScroll1.setVisible(platform::False); });
-    step([&] { f.Frame1.setVisible(platform::True); });
-    step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
-    // The window repaints before the old thumbnails go.
-    step([] { folderRequests().yield(); });
-    if (overtaken())
-        return;
-    // The running column and row; 32-bit, since a viewport can be wider than 32,767 twips.
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    // The old thumbnails go, as many as the list held before it is pointed at the new folder,
-    // and the decodes asked for their pixels.
+// The old thumbnails go, as many as the list held before it is pointed at the new folder, and the
+// decodes asked for their pixels. Tens of thousands of them take a while to go: events run every
+// few milliseconds. Whether the fill goes on.
+bool removeOldThumbnails(Foto& f, const Fill& fill) {
     thumbnailpixels::reset();
-    {
-        // Tens of thousands of them take a while to go: events run every few milliseconds.
-        const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
-        QElapsedTimer slice;
-        slice.start();
-        for (std::int32_t i = 0; i < old; ++i) {
-            step([&] { f.Foto1.unload(i + 1); });
-            step([&] { f.Label1.unload(i + 1); });
-            if (slice.elapsed() >= SliceMs) {
-                step([] { folderRequests().yield(); });
-                if (overtaken())
-                    return;
-                slice.restart();
-            }
+    const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+    QElapsedTimer slice;
+    slice.start();
+    for (std::int32_t i = 0; i < old; ++i) {
+        step([&] { f.Foto1.unload(i + 1); });
+        step([&] { f.Label1.unload(i + 1); });
+        if (slice.elapsed() >= SliceMs) {
+            if (!fill.yield())
+                return false;
+            slice.restart();
         }
     }
-    // The list reads the folder again even when the path is unchanged. A folder that cannot be
-    // listed shows an empty sheet, not the previous folder's files. A big folder takes a while
-    // to read: it is read off the GUI thread while events run. A newer fill that ran meanwhile
-    // has pointed the list at its own folder, which this one's reading then leaves alone.
+    return true;
+}
+
+// Points the file list at the folder and has it read the folder again even when the path is
+// unchanged. A folder that cannot be listed shows an empty sheet, not the previous folder's files.
+// A big folder takes a while to read: it is read off the GUI thread while events run. A newer fill
+// that ran meanwhile has pointed the list at its own folder, which this one's reading then leaves
+// alone. Whether the fill goes on.
+bool readFolder(Foto& f, const QString& path, const Fill& fill) {
     f.File1.setLister([&](const QByteArray& host) {
         QList<platform::FolderEntry> entries;
         platform::runWhileEventsRun(
             [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
-        if (overtaken())
+        if (fill.overtaken())
             throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
         return entries;
     });
@@ -98,40 +119,107 @@ void MostraCartella(QString path) {
         ~PlainReading() { list.setLister({}); }
     } plainAfter{f.File1};
     bool listed = step([&] { f.File1.setPath(path); });
-    if (overtaken())
-        return;
+    if (fill.overtaken())
+        return false;
     if (listed)
         listed = step([&] { f.File1.setFileName(f.File1.path()); });
-    if (overtaken())
-        return;
+    if (fill.overtaken())
+        return false;
     if (!listed)
         f.File1.clear();
+    return true;
+}
+
+// The names the list holds, and the files they name below the folder (whose path ends with "\").
+struct FolderFiles {
+    QStringList names;
+    QStringList paths;
+};
+
+FolderFiles filesOf(Foto& f, const QString& folder) {
+    FolderFiles files;
+    const std::int32_t count = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+    files.names.reserve(count);
+    files.paths.reserve(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        files.names << f.File1.list(i);
+        files.paths << folder + files.names.last();
+    }
+    return files;
+}
+
+// Thumbnail k at its place, captioned with its file's name, shown.
+void placeThumbnail(Foto& f, std::int32_t k, const QString& name, bool loaded, SheetPosition at) {
+    step([&] { f.Foto1(k).setTop(static_cast<float>(at.y)); });
+    step([&] { f.Foto1(k).setLeft(static_cast<float>(at.x)); });
+    step([&] { f.Label1(k).setTop(geometry::captionTop(f.Foto1(k).height(), at.y)); });
+    step([&] { f.Label1(k).setLeft(static_cast<float>(at.x)); });
+    step([&] { f.Label1(k).setCaption(name); });
+    // The whole name where the caption cuts it, and a picture that did not load says so.
+    step([&] { setThumbnailTips(f.Foto1(k), f.Label1(k), name, loaded); });
+    // A screen reader calls the thumbnail by its file.
+    step([&] { f.Foto1(k).setAccessibleName(name); });
+    step([&] { f.Label1(k).setVisible(platform::True); });
+    step([&] { f.Foto1(k).setVisible(platform::True); });
+    // Its pixels count in the budget of display images.
+    step([&] { thumbnailpixels::placed(k); });
+}
+
+// Where the thumbnail after k goes, k standing at `at`: the next column, or the next row when one
+// more as wide would not fit after it. The sheet ends at the bottom of k's row; a new row sets the
+// scroll range.
+SheetPosition followOn(Foto& f, std::int32_t k, SheetPosition at) {
+    SheetPosition next = at;
+    step([&] { next.x = geometry::nextColumn(at.x, f.Foto1(k).width()); });
+    step([&] { f.Picture1.setHeight(geometry::sheetHeight(f.AltezzaRiga, at.y)); });
+    if (test([&] { return geometry::rowIsFull(next.x, f.Foto1(k).width(), f.Frame1.width()); })) {
+        step([&] { next.y = geometry::nextRow(at.y, f.Foto1(k).height(), f.Label1(k).height()); });
+        next.x = 0;
+        step([] { AggiornaScorrimento(); });
+    }
+    return next;
+}
+
+// The scroll bar comes as soon as the sheet runs below the viewport's inner area, so that no row
+// is out of reach; the thumbnails placed so far are laid out again for the narrower viewport, so
+// that no column is cut off, and the next one follows on from them.
+void showBarOnceTooTall(Foto& f) {
+    if (test([&] {
+            return f.Picture1.height() > f.Frame1.scaleHeight() &&
+                   f.VScroll1.visible() == platform::False;
+        })) {
+        step([&] { f.VScroll1.setVisible(platform::True); });
+        step([&] { f.Frame1.setWidth(f.viewportWidth(true)); });
+        step([] { RiflussoMiniature(running.placed); });
+    }
+}
+
+} // namespace
+
+void MostraCartella(QString path) {
+    Foto& f = FOTO();
+    const Fill fill;
+    // The sheet goes back to its top and the bar away until the rows need it.
+    step([&] { f.VScroll1.setValue(0); });
+    step([&] { f.VScroll1.setVisible(platform::False); });
+    step([&] { f.Frame1.setVisible(platform::True); });
+    step([&] { f.Frame1.setWidth(f.viewportWidth(false)); });
+    // The window repaints before the old thumbnails go.
+    if (!fill.yield())
+        return;
+    if (!removeOldThumbnails(f, fill))
+        return;
+    if (!readFolder(f, path, fill))
+        return;
     // The files are named below the folder.
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
-    // One thumbnail per file, in the list's order, row by row.
-    const std::int32_t count = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
-    QStringList files;
-    QStringList names;
-    files.reserve(count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        names << f.File1.list(i);
-        files << path + names.last();
-    }
-    ThumbnailDecodes decodes(files, thumbnailDisplaySize(f));
-    ThumbnailDecodes* outer = runningDecodes;
-    runningDecodes = &decodes;
-    struct Restore {
-        ThumbnailDecodes*& slot;
-        ThumbnailDecodes* previous;
-        ThumbnailDecodes* mine;
-        ~Restore() {
-            if (slot == mine)
-                slot = previous;
-        }
-    } restore{runningDecodes, outer, &decodes};
+    const FolderFiles files = filesOf(f, path);
+    ThumbnailDecodes decodes(files.paths, thumbnailDisplaySize(f));
+    fill.decodeWith(decodes);
 
-    for (std::int32_t i = 0; i < count; ++i) {
+    // One thumbnail per file, in the list's order, row by row.
+    for (std::int32_t i = 0; i < decodes.count(); ++i) {
         const std::int32_t k = i + 1;
         // The thumbnail and its caption, hidden copies of the templates.
         step([&] { f.Foto1.load(k); });
@@ -139,58 +227,26 @@ void MostraCartella(QString path) {
         // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
         const bool loaded = step([&] {
             platform::PictureRef picture = decodes.take(i);
-            if (!overtaken())
+            if (!fill.overtaken())
                 f.Foto1(k).setPicture(picture);
         });
-        if (overtaken())
+        if (fill.overtaken())
             return;
-        // Placed at the running column and row, captioned with the file's name, shown.
-        step([&] { f.Foto1(k).setTop(static_cast<float>(y)); });
-        step([&] { f.Foto1(k).setLeft(static_cast<float>(x)); });
-        step([&] { f.Label1(k).setTop(geometry::captionTop(f.Foto1(k).height(), y)); });
-        step([&] { f.Label1(k).setLeft(static_cast<float>(x)); });
-        step([&] { f.Label1(k).setCaption(names.at(i)); });
-        // The whole name where the caption cuts it, and a picture that did not load says so.
-        step([&] { setThumbnailTips(f.Foto1(k), f.Label1(k), names.at(i), loaded); });
-        // A screen reader calls the thumbnail by its file.
-        step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
-        step([&] { f.Label1(k).setVisible(platform::True); });
-        step([&] { f.Foto1(k).setVisible(platform::True); });
-        // Its pixels count in the budget of display images.
-        step([&] { thumbnailpixels::placed(k); });
+        placeThumbnail(f, k, files.names.at(i), loaded, running.next);
+        running.placed = k;
+        running.next = followOn(f, k, running.next);
+        showBarOnceTooTall(f);
         // The thumbnail becomes visible at once.
-        step([] { folderRequests().yield(); });
-        if (overtaken())
+        if (!fill.yield())
             return;
-        // The next column; the sheet ends at the bottom of this row.
-        step([&] { x = geometry::nextColumn(x, f.Foto1(k).width()); });
-        step([&] { f.Picture1.setHeight(geometry::sheetHeight(f.AltezzaRiga, y)); });
-        // The wrap rule: would one more thumbnail as wide fit after this one?
-        if (test([&] { return geometry::rowIsFull(x, f.Foto1(k).width(), f.Frame1.width()); })) {
-            step([&] { y = geometry::nextRow(y, f.Foto1(k).height(), f.Label1(k).height()); });
-            x = 0;
-            step([] { AggiornaScorrimento(); });
-        }
-        // The scroll bar comes as soon as the sheet runs below the viewport's inner area,
-        // so that no row is out of reach; the rows placed so far are laid out again for the
-        // narrower viewport, so that no column is cut off.
-        if (test([&] {
-                return f.Picture1.height() > f.Frame1.scaleHeight() &&
-                       f.VScroll1.visible() == platform::False;
-            })) {
-            step([&] { f.VScroll1.setVisible(platform::True); });
-            step([&] { f.Frame1.setWidth(f.viewportWidth(true)); });
-            step([&] {
-                const SheetPosition next = RiflussoMiniature(k);
-                x = next.x;
-                y = next.y;
-            });
-            step([] { folderRequests().yield(); });
-            if (overtaken())
-                return;
-        }
     }
     step([] { AggiornaScorrimento(); });
+}
+
+std::int32_t thumbnailsOnSheet() {
+    if (running.generation != 0)
+        return running.placed;
+    return platform::guarded::valueOr([] { return FOTO().File1.listCount(); }, 0);
 }
 
 SheetPosition RiflussoMiniature(std::int32_t count) {
@@ -214,6 +270,9 @@ SheetPosition RiflussoMiniature(std::int32_t count) {
             at.x = 0;
         }
     }
+    // The running fill goes on from where its last thumbnail now stands.
+    if (running.generation != 0 && count == running.placed)
+        running.next = at;
     // The rows moved under the viewport.
     thumbnailpixels::viewportMoved();
     return at;

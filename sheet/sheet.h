@@ -18,12 +18,20 @@ void MostraCartella(QString path);
 /// back at its top. Unguarded.
 void AggiornaScorrimento();
 
-/// Re-flows thumbnails 1 to count into rows that fit the viewport's width, from the top; returns
-/// where the next thumbnail would go. Missing elements end a row each.
+/// A place on the sheet, in twips from its top left corner.
 struct SheetPosition {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
+
+/// The thumbnails that a re-flow walks: one per entry of the file list, or, while a fill runs,
+/// those it has placed so far (the others have no place yet).
+std::int32_t thumbnailsOnSheet();
+
+/// Re-flows thumbnails 1 to count into rows that fit the viewport's width, from the top; returns
+/// where the next thumbnail would go. Missing elements end a row each. Run while a fill runs, on
+/// the thumbnails it has placed, it moves the fill's next place there too, so that the thumbnails
+/// still to come follow on from the last one.
 SheetPosition RiflussoMiniature(std::int32_t count);
 
 /// The scroll bar's handlers: the sheet follows the value.
