@@ -120,6 +120,12 @@ int waiting(const void* owner) {
                             std::count_if(q.ahead.begin(), q.ahead.end(), mine));
 }
 
+int waiting() {
+    Queue& q = queue();
+    QMutexLocker lock(&q.mutex);
+    return static_cast<int>(q.urgent.size() + q.ahead.size());
+}
+
 } // namespace decodequeue
 
 namespace {

@@ -26,6 +26,8 @@ void push(const void* owner, Urgency urgency, std::function<void()> job);
 void drop(const void* owner);
 /// How many of owner's decodes wait in the queue (tests, the benchmark).
 int waiting(const void* owner);
+/// How many decodes wait in the queue, whoever asked for them.
+int waiting();
 /// The number of workers.
 int workers();
 

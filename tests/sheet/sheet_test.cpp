@@ -1,10 +1,12 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/requestloop.h"
+#include "busy_workers.h"
 #include "platform/runtime.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
+#include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
 #include "support/paintcounter.h"
 #include "support/pictures.h"
@@ -196,6 +198,47 @@ TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
     EXPECT_EQ(foto->File1.path(), second);
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
+}
+
+// With every worker held, an older fill's decodes ahead wait in the queue; a newer fill started
+// inside it drops them, so that only the newer one's own wait when it needs its first picture.
+TEST_F(SheetTest, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
+    namespace decodequeue = vistolo::decodequeue;
+    setViewportWidth(5235);
+    const int window = vistolo::ThumbnailDecodes::window();
+    const QString first = folder(QStringLiteral("prima"), window + 10);
+    const QString second = folder(QStringLiteral("seconda"), 3);
+    sheet_tests::BusyWorkers busy;
+    int olderWaiting = -1;
+    int waitingInNewer = -1;
+    QTimer older;
+    older.setInterval(0);
+    QTimer newer;
+    newer.setInterval(0);
+    QObject::connect(&older, &QTimer::timeout, [&] {
+        if (decodequeue::waiting() < window)
+            return;
+        older.stop();
+        olderWaiting = decodequeue::waiting();
+        newer.start();
+        MostraCartella(second);
+    });
+    // The newer fill has queued its decodes once it has loaded its own first thumbnail.
+    QObject::connect(&newer, &QTimer::timeout, [&] {
+        if (foto->File1.path() != second || !foto->Foto1.exists(1))
+            return;
+        newer.stop();
+        waitingInNewer = decodequeue::waiting();
+        busy.release();
+    });
+    // Should a fill never get so far, the workers go back all the same and the test fails.
+    QTimer::singleShot(10000, foto->widget(), [&] { busy.release(); });
+    older.start();
+    MostraCartella(first);
+    EXPECT_EQ(olderWaiting, window) << "the older fill's decodes ahead waited";
+    EXPECT_EQ(waitingInNewer, 3) << "only the newer fill's own decodes wait";
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(foto->File1.path(), second);
 }
 
 TEST_F(SheetTest, ThumbnailsPlacedBelowTheViewportPaintNothing) {

@@ -1,3 +1,4 @@
+#include "busy_workers.h"
 #include "platform/error.h"
 #include "sheet/thumbnaildecodes.h"
 #include "support/error_of.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -38,26 +38,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    // Occupies every worker until released, so that what is queued next waits.
-    struct BusyWorkers {
-        QSemaphore started;
-        QSemaphore release;
-        QSemaphore finished;
-        BusyWorkers() {
-            for (int i = 0; i < decodequeue::workers(); ++i)
-                decodequeue::push(this, decodequeue::Urgency::Urgent, [this] {
-                    started.release();
-                    release.acquire();
-                    finished.release();
-                });
-            started.acquire(decodequeue::workers());
-        }
-        ~BusyWorkers() {
-            release.release(decodequeue::workers());
-            finished.acquire(decodequeue::workers());
-        }
-    };
-
     testing_support::TempFolder drive;
     testing_support::DriveTableOverride table{QStringLiteral("C=") + drive.path()};
 };
@@ -82,7 +62,7 @@ TEST_F(Decodes, RunAtMostAWindowAheadOfWhatIsTaken) {
 
 TEST_F(Decodes, CancellingDropsWhatWaitsFromTheQueue) {
     const QStringList paths = pictures(ThumbnailDecodes::window() + 10);
-    BusyWorkers busy;
+    sheet_tests::BusyWorkers busy;
     ThumbnailDecodes decodes(paths, QSize(40, 40));
     EXPECT_EQ(decodes.waiting(), ThumbnailDecodes::window());
     decodes.cancel();
