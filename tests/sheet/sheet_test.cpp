@@ -2,7 +2,7 @@
 #include "app/globals.h"
 #include "app/requestloop.h"
 #include "busy_workers.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"

@@ -1,5 +1,5 @@
 #include "busy_workers.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "sheet/thumbnaildecodes.h"
 #include "support/error_of.h"
 #include "support/pictures.h"
