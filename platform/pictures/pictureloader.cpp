@@ -2,15 +2,16 @@
 
 #include "platform/pictures/exifthumbnail.h"
 
+#include "platform/core/error.h"
+#include "platform/core/threadpool.h"
+#include "platform/files/paths.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
-#include "platform/core/error.h"
-#include "platform/core/threadpool.h"
 #include "platform/pictures/metafilepicture.h"
-#include "platform/files/paths.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/pictures/rasterpicture.h"
+#include "platform/pictures/sharedthumbnail.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -34,6 +35,15 @@ int iconSizeAsked(int size) {
 }
 
 constexpr int LargeIcon = 32;
+
+// The picture with the thumbnail that the desktop's thumbnailers made of its file as its display
+// image, where the shared cache holds one that can stand for it; null otherwise.
+PictureRef fromSharedThumbnail(RasterSource& source, QSize display) {
+    QImage shared = sharedThumbnail(source.hostPath, source.identity, source.natural, display);
+    if (shared.isNull())
+        return nullptr;
+    return std::make_shared<RasterPicture>(std::move(source), std::move(shared));
+}
 
 WorkerPool& prefetchPool() {
     // The cache is made first so that it outlives the pool, whose end waits for its tasks.
@@ -116,6 +126,8 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         // Our decoders read the header as the check above did, and scale as they decode.
         source.natural = stored;
         const QSize display = fitWithin(source.natural, box);
+        if (PictureRef shared = fromSharedThumbnail(source, display))
+            return shared;
         QImage image = decodeFile(file, source, display);
         if (image.size() != display)
             throw Error(err::InvalidPicture);
@@ -142,8 +154,11 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         source.natural = QSize(iconSizeAsked(size), iconSizeAsked(size));
 
     const QSize display = fitWithin(source.natural, box);
-    // A camera's embedded thumbnail, where it is big enough, spares the decode of the photo.
+    // A thumbnail that the desktop's thumbnailers already made, or a camera's embedded one, where
+    // it is big enough, spares the decode of the photo.
     if (header.format == PictureFormat::Jpeg) {
+        if (PictureRef shared = fromSharedThumbnail(source, display))
+            return shared;
         const QImage thumbnail =
             exifThumbnail(file, source.natural, display, reader.transformation());
         if (!thumbnail.isNull())

@@ -15,7 +15,8 @@ constexpr QSize DefaultDisplayBox(94, 94);
 /// and OS/2 ones among them), RLE (a BMP with RLE4 or RLE8 codes), JPEG, icons and cursors, and
 /// WMF and EMF (played by our metafile player at the size asked). The format is decided from the
 /// content, never from the name. A JPEG whose EXIF thumbnail is big enough and of its proportions
-/// shows that as its display image. BMP and GIF are decoded by our own decoders (bmpdecoder.h,
+/// shows that as its display image, and so does a JPEG, BMP or GIF whose thumbnail the desktop's
+/// shared cache holds, current and its own (sharedthumbnail.h). BMP and GIF are decoded by our own decoders (bmpdecoder.h,
 /// gifdecoder.h), which scale as they decode, and JPEG by libjpeg's DCT scaling, so a thumbnail
 /// costs memory of the thumbnail's size whatever the picture's; every decode waits for room in
 /// the decode budget (decodebudget.h).

@@ -16,6 +16,8 @@
 # reading and writing (a sink); sockets to the X server, which are abstract (connect, not bind).
 # What the run left is checked too: the fresh home and temporary folders still empty, and no
 # process of the trace still running once the program has ended (an autolaunched dbus-daemon).
+# A third session finds a shared thumbnail cache of the desktop's: it reads it and leaves it as
+# it was.
 set -u
 program=$1
 here=$(dirname "$0")
@@ -135,10 +137,43 @@ HOME="$home" fc-cache || fail "fc-cache could not bring the font caches up to da
 [ -z "$(find "$home" -mindepth 1)" ] ||
     fail "the machine's font caches are stale for this user (fc-cache wrote into the home folder)"
 
+# A shared thumbnail cache as the desktop's thumbnailers leave it, for a third session: a current
+# thumbnail of rosa.bmp and a stale one of punto.gif, in the standard's PNG with its keys.
+cache=$fixture/cache
+mkdir -p "$cache/thumbnails/normal" "$cache/thumbnails/large" "$fixture/home3"
+python3 - "$fixture/c" "$cache/thumbnails/normal" <<'PY' || fail "could not make the thumbnail cache"
+import hashlib, os, struct, sys, zlib
+folder, into = sys.argv[1], sys.argv[2]
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+for name, stale in (("rosa.bmp", 0), ("punto.gif", 1)):
+    path = os.path.join(folder, name)
+    uri = "file://" + path
+    info = os.stat(path)
+    rows = b"".join(b"\0" + b"\0\0\xff" * 2 for _ in range(2))
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
+           + chunk(b"tEXt", b"Thumb::URI\0" + uri.encode())
+           + chunk(b"tEXt", b"Thumb::MTime\0" + str(int(info.st_mtime) + stale).encode())
+           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    with open(os.path.join(into, hashlib.md5(uri.encode()).hexdigest() + ".png"), "wb") as f:
+        f.write(png)
+PY
+cache_before=$(cd "$cache" && find . -printf '%p %s %T@ %m\n' | sort)
+
 start_xvfb || exit 1
 session fresh-home fill HOME="$home" TMPDIR="$temp"
 session no-home start -u HOME TMPDIR="$temp" XDG_RUNTIME_DIR="$fixture/ended"
+session shared-thumbnails fill HOME="$fixture/home3" TMPDIR="$temp" XDG_CACHE_HOME="$cache"
 
-left=$(find "$home" "$temp" -mindepth 1)
+# The third session read the cache (the thumbnails of the drive's pictures were looked at) and
+# left it as it was.
+cat "$fixture/trace/shared-thumbnails".* | grep -v ' = -1 ' |
+    grep -qE "^openat?\(.*\"$cache/thumbnails/normal/[0-9a-f]{32}\.png\", O_RDONLY" ||
+    fail "shared-thumbnails: the thumbnail cache was not read"
+[ "$(cd "$cache" && find . -printf '%p %s %T@ %m\n' | sort)" = "$cache_before" ] ||
+    fail "shared-thumbnails: the thumbnail cache changed"
+
+left=$(find "$home" "$temp" "$fixture/home3" -mindepth 1)
 [ -z "$left" ] || fail "the run left files: $left"
 echo "ok: nothing made, nothing started, the fresh home and temporary folders still empty"
