@@ -4,6 +4,7 @@
 #include "platform/accessibility/accessibility.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dispatch.h"
+#include "platform/core/memory.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -16,6 +17,8 @@ int run(int argc, char** argv) {
     // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
     // libraries would start a bus and make folders.
     platform::prepareSessionEnvironment();
+    // A big picture's decode gives its memory back when it ends.
+    platform::returnBigBlocksWhenFreed();
     // --help and --version are answered before the toolkit starts: they need no display.
     if (const CommandLine early = parseCommandLine(argc, argv);
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)

@@ -4,7 +4,9 @@
 //                                    with a camera's 160 x 120 EXIF thumbnail when asked
 //   fill_bench --fill FOLDER [RUNS]  times MostraCartella from its call to the last thumbnail
 //                                    shown (median of RUNS, default 5) and prints the peak
-//                                    resident memory of the process
+//                                    resident memory of the process, and what it holds after
+//   fill_bench --make-progressive FOLDER COUNT
+//                                    makes COUNT progressive 8660 x 5774 JPEGs (50 megapixels)
 //   fill_bench --make-small FOLDER COUNT
 //                                    makes COUNT small 640 x 480 JPEGs: hard links to 64
 //                                    different ones kept in FOLDER/../small-sources
@@ -16,6 +18,7 @@
 #include "bench/sensor_noise.h"
 #include "data/exif_writer.h"
 #include "platform/accessibility/accessibility.h"
+#include "platform/core/memory.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnailpixels.h"
@@ -47,15 +50,17 @@ namespace {
 
 // Something like a photo: soft light, shapes, and sensor noise, so that the JPEG is as big and
 // as slow to decode as a camera's.
-QImage photo(int seed) {
-    QImage img(4000, 3000, QImage::Format_RGB32);
+QImage photo(int seed, QSize size = QSize(4000, 3000)) {
+    QImage img(size, QImage::Format_RGB32);
     QRandomGenerator rng(static_cast<quint32>(seed));
     {
         QPainter p(&img);
+        // The scene is drawn for 4000 x 3000 and stretched to the size asked.
+        p.scale(size.width() / 4000.0, size.height() / 3000.0);
         QLinearGradient sky(0, 0, 0, 3000);
         sky.setColorAt(0, QColor::fromHsv(rng.bounded(360), 120, 230));
         sky.setColorAt(1, QColor::fromHsv(rng.bounded(360), 160, 90));
-        p.fillRect(img.rect(), sky);
+        p.fillRect(QRect(0, 0, 4000, 3000), sky);
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 60; ++i) {
             p.setPen(Qt::NoPen);
@@ -101,6 +106,23 @@ int make(const QString& folder, int count, bool exif) {
     for (auto& j : jobs)
         if (!j.result())
             return 1;
+    return 0;
+}
+
+// Progressive JPEGs of 50 megapixels (8660 x 5774), as a camera's or an editor's export makes
+// them: libjpeg holds a whole picture's coefficients to decode one, even scaled.
+int makeProgressive(const QString& folder, int count) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString file = folder + QStringLiteral("/big%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        if (QFileInfo::exists(file))
+            continue;
+        QImageWriter w(file, "jpeg");
+        w.setQuality(90);
+        w.setProgressiveScanWrite(true);
+        if (!w.write(photo(i, QSize(8660, 5774))))
+            return 1;
+    }
     return 0;
 }
 
@@ -235,6 +257,16 @@ int undrawnInSight(vistolo::Foto& foto) {
     return undrawn;
 }
 
+// The resident memory of the process now, from the kernel's account of it.
+double residentMB() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20)
+                             : -1;
+}
+
 // The main window, shown, on a drive C: that is the folder.
 std::unique_ptr<vistolo::Foto> windowOn(const QString& folder) {
     qputenv("VISTOLO_DRIVES", "C=" + QDir(folder).absolutePath().toUtf8());
@@ -365,6 +397,7 @@ int fill(const QString& folder, int runs) {
         foto.File1.listCount(), shown, seconds[seconds.size() / 2], runs, seconds.front(),
         seconds.back());
     std::printf("peak resident memory: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("resident memory after the fill: %.0f MB\n", residentMB());
     return 0;
 }
 
@@ -373,6 +406,8 @@ int fill(const QString& folder, int runs) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does at its start.
+    platform::returnBigBlocksWhenFreed();
     QApplication app(argc, argv);
     platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
@@ -380,6 +415,8 @@ int main(int argc, char** argv) {
         return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--make-progressive"))
+        return makeProgressive(args.at(2), args.at(3).toInt());
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-small"))
         return makeSmall(args.at(2), args.at(3).toInt());
     if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
