@@ -5,11 +5,14 @@
 //   fill_bench --fill FOLDER [RUNS]  times MostraCartella from its call to the last thumbnail
 //                                    shown (median of RUNS, default 5) and prints the peak
 //                                    resident memory of the process, and what it holds after
+//   fill_bench --make-shared-thumbnails FOLDER CACHE
+//                                    makes the desktop's shared 128-pixel thumbnails of the
+//                                    folder's JPEGs in CACHE/thumbnails/normal
 //   fill_bench --make-progressive FOLDER COUNT
 //                                    makes COUNT progressive 8660 x 5774 JPEGs (50 megapixels)
 //   fill_bench --make-small FOLDER COUNT
-//                                    makes COUNT small 640 x 480 JPEGs: hard links to 64
-//                                    different ones kept in FOLDER/../small-sources
+//                                    makes COUNT small 640 x 480 JPEGs, each a file of its own:
+//                                    copies of 64 different ones, each with its number
 //   fill_bench --probe FOLDER        how long the window takes to answer during a fill and
 //                                    during a fast scroll through it, and how soon the
 //                                    thumbnails scrolled to are drawn
@@ -19,6 +22,7 @@
 #include "data/exif_writer.h"
 #include "platform/accessibility/accessibility.h"
 #include "platform/core/memory.h"
+#include "platform/pictures/sharedthumbnail.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnailpixels.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -126,29 +131,64 @@ int makeProgressive(const QString& folder, int count) {
     return 0;
 }
 
-// Small pictures as a phone's screenshots or a scanned archive holds them by the ten thousand.
+// The thumbnails a file manager leaves in the desktop's shared cache for the JPEGs of a folder:
+// 128 pixels ("normal"), with the keys that make them current.
+int makeSharedThumbnails(const QString& folder, const QString& cache) {
+    const QString into = cache + QStringLiteral("/thumbnails/normal");
+    QDir().mkpath(into);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    std::vector<QFuture<bool>> jobs;
+    for (const QString& name : names)
+        jobs.push_back(QtConcurrent::run([folder, into, name] {
+            const QString path = QDir(folder).absoluteFilePath(name);
+            const QByteArray uri = platform::thumbnailUri(QFile::encodeName(path));
+            QImageReader reader(path);
+            const QSize size = reader.size().scaled(128, 128, Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+            QImage thumbnail = reader.read();
+            thumbnail.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+            thumbnail.setText(QStringLiteral("Thumb::MTime"),
+                              QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+            return thumbnail.save(into + QLatin1Char('/') +
+                                  QString::fromLatin1(platform::thumbnailFileName(uri)));
+        }));
+    for (auto& j : jobs)
+        if (!j.result())
+            return 1;
+    return 0;
+}
+
+// Small pictures as a phone's screenshots or a scanned archive holds them by the ten thousand:
+// 64 different pictures, each file a copy of one of them with its number in a comment, so that
+// every file is a file of its own on the disk and in the page cache, as in a real folder.
 int makeSmall(const QString& folder, int count) {
-    const QString sources = QDir(folder).absolutePath() + QStringLiteral("/../small-sources");
-    QDir().mkpath(sources);
     QDir().mkpath(folder);
     constexpr int distinct = 64;
+    std::vector<QByteArray> sources;
     for (int i = 0; i < distinct; ++i) {
-        const QString file =
-            sources + QStringLiteral("/small%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        if (QFileInfo::exists(file))
-            continue;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         if (!photo(i)
                  .scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                 .save(file, "jpeg", 90))
+                 .save(&buffer, "jpeg", 90))
             return 1;
+        sources.push_back(bytes);
     }
     for (int i = 0; i < count; ++i) {
-        const QString link = folder + QStringLiteral("/pic%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-        if (QFileInfo::exists(link))
+        const QString file = folder + QStringLiteral("/pic%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+        if (QFileInfo::exists(file))
             continue;
-        const QString source =
-            sources + QStringLiteral("/small%1.jpg").arg(i % distinct, 2, 10, QLatin1Char('0'));
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData()) != 0)
+        // A comment segment (FF FE, its length, the text) right after the start of the image.
+        const QByteArray text = "picture " + QByteArray::number(i);
+        QByteArray comment("\xFF\xFE", 2);
+        comment += char((text.size() + 2) >> 8);
+        comment += char((text.size() + 2) & 0xFF);
+        comment += text;
+        const QByteArray& source = sources[static_cast<std::size_t>(i % distinct)];
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(source.left(2) + comment + source.mid(2)) != source.size() + comment.size())
             return 1;
     }
     return 0;
@@ -415,6 +455,8 @@ int main(int argc, char** argv) {
         return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--make-shared-thumbnails"))
+        return makeSharedThumbnails(args.at(2), args.at(3));
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-progressive"))
         return makeProgressive(args.at(2), args.at(3).toInt());
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-small"))
