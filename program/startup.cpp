@@ -14,11 +14,10 @@
 namespace program {
 
 int run(int argc, char** argv) {
+    platform::giveBigBlocksBack();
     // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
     // libraries would start a bus and make folders.
     platform::prepareSessionEnvironment();
-    // A big picture's decode gives its memory back when it ends.
-    platform::returnBigBlocksWhenFreed();
     // --help and --version are answered before the toolkit starts: they need no display.
     if (const CommandLine early = parseCommandLine(argc, argv);
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)

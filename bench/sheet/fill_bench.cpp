@@ -8,8 +8,6 @@
 //   fill_bench --make-shared-thumbnails FOLDER CACHE
 //                                    makes the desktop's shared 128-pixel thumbnails of the
 //                                    folder's JPEGs in CACHE/thumbnails/normal
-//   fill_bench --make-progressive FOLDER COUNT
-//                                    makes COUNT progressive 8660 x 5774 JPEGs (50 megapixels)
 //   fill_bench --make-small FOLDER COUNT
 //                                    makes COUNT small 640 x 480 JPEGs, each a file of its own:
 //                                    copies of 64 different ones, each with its number
@@ -111,23 +109,6 @@ int make(const QString& folder, int count, bool exif) {
     for (auto& j : jobs)
         if (!j.result())
             return 1;
-    return 0;
-}
-
-// Progressive JPEGs of 50 megapixels (8660 x 5774), as a camera's or an editor's export makes
-// them: libjpeg holds a whole picture's coefficients to decode one, even scaled.
-int makeProgressive(const QString& folder, int count) {
-    QDir().mkpath(folder);
-    for (int i = 0; i < count; ++i) {
-        const QString file = folder + QStringLiteral("/big%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        if (QFileInfo::exists(file))
-            continue;
-        QImageWriter w(file, "jpeg");
-        w.setQuality(90);
-        w.setProgressiveScanWrite(true);
-        if (!w.write(photo(i, QSize(8660, 5774))))
-            return 1;
-    }
     return 0;
 }
 
@@ -447,7 +428,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program does at its start.
-    platform::returnBigBlocksWhenFreed();
+    platform::giveBigBlocksBack();
     QApplication app(argc, argv);
     platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
@@ -457,8 +438,6 @@ int main(int argc, char** argv) {
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-shared-thumbnails"))
         return makeSharedThumbnails(args.at(2), args.at(3));
-    if (args.size() >= 4 && args.at(1) == QLatin1String("--make-progressive"))
-        return makeProgressive(args.at(2), args.at(3).toInt());
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-small"))
         return makeSmall(args.at(2), args.at(3).toInt());
     if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
