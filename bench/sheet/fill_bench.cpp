@@ -53,17 +53,15 @@ namespace {
 
 // Something like a photo: soft light, shapes, and sensor noise, so that the JPEG is as big and
 // as slow to decode as a camera's.
-QImage photo(int seed, QSize size = QSize(4000, 3000)) {
-    QImage img(size, QImage::Format_RGB32);
+QImage photo(int seed) {
+    QImage img(4000, 3000, QImage::Format_RGB32);
     QRandomGenerator rng(static_cast<quint32>(seed));
     {
         QPainter p(&img);
-        // The scene is drawn for 4000 x 3000 and stretched to the size asked.
-        p.scale(size.width() / 4000.0, size.height() / 3000.0);
         QLinearGradient sky(0, 0, 0, 3000);
         sky.setColorAt(0, QColor::fromHsv(rng.bounded(360), 120, 230));
         sky.setColorAt(1, QColor::fromHsv(rng.bounded(360), 160, 90));
-        p.fillRect(QRect(0, 0, 4000, 3000), sky);
+        p.fillRect(img.rect(), sky);
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 60; ++i) {
             p.setPen(Qt::NoPen);

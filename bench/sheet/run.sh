@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# The fill benchmark of the thumbnail sheet, with its two references on the same files:
-#   - the scaled-decode limit: the sum of the times of `djpeg -scale 1/8` over the files,
-#     divided by the number of cores (and, for what the machine really gives in parallel, the
-#     same decodes run on all cores at once);
-#   - Debian's vipsthumbnail making 94-pixel thumbnails of the same files.
+# The benchmarks of the thumbnail sheet, printed side by side in one run:
+#   - the fill of 300 photos of 12 MP against its two references on the same files: the
+#     scaled-decode limit (the sum of the times of `djpeg -scale 1/8` over the files, divided by
+#     the number of cores, and the same decodes run on all cores at once) and Debian's
+#     vipsthumbnail making 94-pixel thumbnails of the same files on all cores (one process per
+#     core, as the fill uses them all; one process alone is printed beside it);
+#   - the first screen of those photos at 1920 x 1080, on the screen (first_screen.sh): warm,
+#     cold and with the desktop's shared thumbnails;
+#   - the big folders of distinct small files, warm and cold (big.sh; VISTOLO_BIG_SIZES and the
+#     runs there);
+#   - 20 progressive JPEGs of 50 MP: the peak memory and what is held after the fill.
+# Cold runs drop the page cache and need root.
 # Usage: bench/sheet/run.sh [BUILD-FOLDER] [PHOTO-FOLDER] [COUNT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,18 +47,37 @@ thumbs=$(mktemp -d)
 start=$(date +%s.%N)
 vipsthumbnail -s 94 -o "$thumbs/%s.jpg" "$photos"/*.jpg
 end=$(date +%s.%N)
+vips_one=$(echo "$end - $start" | bc -l)
+rm -rf "$thumbs" && thumbs=$(mktemp -d)
+start=$(date +%s.%N)
+ls "$photos"/*.jpg | xargs -P "$cores" -n 8 vipsthumbnail -s 94 -o "$thumbs/%s.jpg"
+end=$(date +%s.%N)
 rm -rf "$thumbs"
 vips=$(echo "$end - $start" | bc -l)
 
 printf 'scaled-decode limit: %.3f s (djpeg -scale 1/8: %.3f s in all, / %d cores)\n' "$limit" "$djpeg_sum" "$cores"
 printf 'the same decodes on all cores at once: %.3f s\n' "$djpeg_parallel"
-printf 'vipsthumbnail -s 94: %.3f s\n' "$vips"
+printf 'vipsthumbnail -s 94 on all cores: %.3f s (in one process: %.3f s)\n' "$vips" "$vips_one"
 printf 'fill / limit: %.2f (target at most 1.2)\n' "$(echo "$fill / $limit" | bc -l)"
 printf 'fill / decodes on all cores: %.2f\n' "$(echo "$fill / $djpeg_parallel" | bc -l)"
-printf 'vipsthumbnail / fill: %.1f (target at least 2.5)\n' "$(echo "$vips / $fill" | bc -l)"
+printf 'vipsthumbnail on all cores / fill: %.2f\n' "$(echo "$vips / $fill" | bc -l)"
 printf 'peak resident memory: %s MB (target under 400)\n' "$rss"
 
 # The same photos as a camera stores them, with an embedded 160 x 120 EXIF thumbnail.
 "$bench" --make "$photos-exif" "$count" --exif
 echo "with EXIF thumbnails ($photos-exif):"
 "$bench" --fill "$photos-exif" 5 2>/dev/null | sed 's/$/  (target under 1 s)/;2s/  (target under 1 s)//' 
+
+echo
+"$here/first_screen.sh" "$build" "$photos"
+
+echo
+echo "big folders of distinct files:"
+"$here/big.sh" "$build"
+
+echo
+cmake --build "$build" --target progressive_bench -j"$(nproc)" >/dev/null
+progressive=${photos}-progressive
+"$build/bench/memory/progressive_bench" --make "$progressive" 20
+echo "20 progressive JPEGs of 50 MP (targets: peak under 250 MB, after under 80 MB):"
+"$build/bench/memory/progressive_bench" --fill "$progressive" 2>/dev/null
