@@ -55,12 +55,17 @@ drop_caches() {
 
 # One first screen: prints the milliseconds from the key to the last change of the sheet.
 first_screen() {
-    local cache=$1 cold=$2 out id
+    local cache=$1 cold=$2 out id=
     XDG_CACHE_HOME=$cache VISTOLO_DRIVES="C=$work/drive" QT_QPA_PLATFORM=xcb \
         "$program" -geometry "${E2E_SCREEN_W}x${E2E_SCREEN_H}+0+0" "$work/drive/vuota" \
-        >/dev/null 2>&1 &
+        >/dev/null 2>"$work/program.log" &
     pid=$!
-    id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
+    # A loaded machine may take a while to show the window: up to half a minute.
+    for _ in $(seq 1 3); do
+        id=$(wait_window "Vistolo") && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended: $(tail -n 3 "$work/program.log")"
+    done
+    [ -n "$id" ] || fail "no window titled Vistolo"
     sleep 1
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     # A click below the tree's nodes gives it the keyboard and selects nothing.

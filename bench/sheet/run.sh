@@ -66,7 +66,7 @@ printf 'peak resident memory: %s MB (target under 400)\n' "$rss"
 # The same photos as a camera stores them, with an embedded 160 x 120 EXIF thumbnail.
 "$bench" --make "$photos-exif" "$count" --exif
 echo "with EXIF thumbnails ($photos-exif):"
-"$bench" --fill "$photos-exif" 5 2>/dev/null | sed 's/$/  (target under 1 s)/;2s/  (target under 1 s)//' 
+"$bench" --fill "$photos-exif" 5 2>/dev/null | sed '1s/$/  (target under 1 s)/' 
 
 echo
 "$here/first_screen.sh" "$build" "$photos"
