@@ -23,6 +23,9 @@ void controlDestroying(const WindowlessControl& c);
 void controlMoved(const WindowlessControl& c);
 void controlShownOrHidden(const WindowlessControl& c);
 void controlRenamed(const WindowlessControl& c);
+/// A windowless control took the focus of its layer while the keyboard is there, or the keyboard
+/// came to its layer.
+void controlFocused(const WindowlessControl& c);
 
 /// A form's caption, its window's title, changed.
 void captionChanged(QWidget* window);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -35,6 +37,10 @@ WindowlessControl::WindowlessControl(const QString& name, Container& host, QAcce
 }
 
 WindowlessControl::~WindowlessControl() {
+    if (label_)
+        label_->labelled_ = nullptr;
+    if (labelled_)
+        labelled_->label_ = nullptr;
     accessibility::controlDestroying(*this);
     if (layer_) {
         layer_->invalidate(shownAt_);
@@ -47,6 +53,30 @@ void WindowlessControl::copyPlaceAndHandlers(const WindowlessControl& source) {
     onMouseDown = source.onMouseDown;
     onMouseMove = source.onMouseMove;
     onMouseUp = source.onMouseUp;
+    offersClicks_ = source.offersClicks_;
+}
+
+QPoint WindowlessControl::screenPoint(float x, float y) const {
+    const QPoint at(twipsToPixels(left_ + x), twipsToPixels(top_ + y));
+    return layer_ ? layer_->mapToGlobal(at) : at;
+}
+
+void WindowlessControl::click(int button) {
+    MouseArgs a;
+    a.button = button;
+    a.x = width_ / 2;
+    a.y = height_ / 2;
+    raiseMouseDown(a);
+    raiseMouseUp(a);
+}
+
+void WindowlessControl::setLabel(WindowlessControl& label) {
+    if (label_)
+        label_->labelled_ = nullptr;
+    if (label.labelled_)
+        label.labelled_->label_ = nullptr;
+    label_ = &label;
+    label.labelled_ = this;
 }
 
 QRect WindowlessControl::pixelRect() const {
@@ -104,6 +134,8 @@ WindowlessLayer::WindowlessLayer(QWidget* client)
     setAttribute(Qt::WA_StaticContents);
     setGeometry(client->rect());
     client->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* from, QWidget* to) { keyboardMoved(from, to); });
     accessibility::install();
     lower();
     show();
@@ -125,6 +157,8 @@ void WindowlessLayer::add(WindowlessControl* c) {
 void WindowlessLayer::remove(WindowlessControl* c) {
     if (pressed_ == c)
         pressed_ = nullptr;
+    if (focus_ == c)
+        focus_ = nullptr;
     unindex(c);
     controls_.erase(c->place_);
     order_.remove(c);
@@ -285,6 +319,76 @@ void WindowlessLayer::paintEvent(QPaintEvent* e) {
         c->paint(p, r);
         p.restore();
     }
+    const QRect frame = focusFrame();
+    if (frame.intersects(dirty)) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = frame;
+        // Drawn however the keyboard came (some styles draw it only after a Tab): it shows where
+        // the keys act.
+        option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
+}
+
+QRect WindowlessLayer::focusFrame() const {
+    if (!focus_ || focus_->visible() != True || !hasKeyboard())
+        return {};
+    // Inside the control's edge, where its border lies: thumbnails stand closer together than a
+    // frame's width.
+    return focus_->pixelRect().adjusted(1, 1, -1, -1);
+}
+
+bool WindowlessLayer::hasKeyboard() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (const QWidget* w = this; w && !w->isWindow(); w = w->parentWidget())
+        if (w == focus)
+            return true;
+    return false;
+}
+
+void WindowlessLayer::setFocusControl(WindowlessControl* c) {
+    if (c && c->layer_ != this)
+        return;
+    if (c == focus_)
+        return;
+    if (focus_)
+        invalidate(focus_->pixelRect());
+    focus_ = c;
+    if (!focus_)
+        return;
+    invalidate(focus_->pixelRect());
+    if (hasKeyboard())
+        accessibility::controlFocused(*focus_);
+}
+
+void WindowlessLayer::keyboardMoved(QWidget* from, QWidget* to) {
+    if (!focus_)
+        return;
+    const auto within = [this](const QWidget* w) {
+        for (const QWidget* a = this; w && a && !a->isWindow(); a = a->parentWidget())
+            if (a == w)
+                return true;
+        return false;
+    };
+    const bool had = within(from);
+    const bool has = within(to);
+    if (had == has)
+        return;
+    invalidate(focus_->pixelRect());
+    // Told after the toolkit has told of the widget that took the keyboard, so that a screen
+    // reader speaks the focused control last.
+    if (has && QAccessible::isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (focus_ && hasKeyboard())
+                    accessibility::controlFocused(*focus_);
+            },
+            Qt::QueuedConnection);
 }
 
 MouseArgs WindowlessLayer::argsFor(const WindowlessControl& c, const QMouseEvent& e,
