@@ -1,7 +1,7 @@
 #include "sheet/sheet_keys.h"
 
 #include "app/foto.h"
-#include "platform/guard.h"
+#include "platform/core/guard.h"
 #include "sheet/scrolling.h"
 #include "sheet/thumbnail_focus.h"
 

@@ -1,7 +1,7 @@
 #include "sheet/thumbnail_focus.h"
 
 #include "app/foto.h"
-#include "platform/guard.h"
+#include "platform/core/guard.h"
 
 namespace vistolo {
 
