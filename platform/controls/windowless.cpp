@@ -1,8 +1,8 @@
 #include "platform/controls/windowless.h"
 
 #include "platform/controls/accessibility_events.h"
-#include "platform/files/paths.h"
 #include "platform/core/twips.h"
+#include "platform/files/paths.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -361,7 +361,24 @@ void WindowlessLayer::setFocusControl(WindowlessControl* c) {
         return;
     invalidate(focus_->pixelRect());
     if (hasKeyboard())
-        accessibility::controlFocused(*focus_);
+        announceFocusLater();
+}
+
+void WindowlessLayer::announceFocusLater() {
+    // Told once the events of the moment have run: after the toolkit has told of the widget that
+    // took the keyboard, so that a screen reader speaks the focused control last, and only of
+    // where the focus stands then.
+    if (focusAnnouncing_ || !QAccessible::isActive())
+        return;
+    focusAnnouncing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusAnnouncing_ = false;
+            if (focus_ && hasKeyboard())
+                accessibility::controlFocused(*focus_);
+        },
+        Qt::QueuedConnection);
 }
 
 void WindowlessLayer::keyboardMoved(QWidget* from, QWidget* to) {
@@ -378,16 +395,8 @@ void WindowlessLayer::keyboardMoved(QWidget* from, QWidget* to) {
     if (had == has)
         return;
     invalidate(focus_->pixelRect());
-    // Told after the toolkit has told of the widget that took the keyboard, so that a screen
-    // reader speaks the focused control last.
-    if (has && QAccessible::isActive())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (focus_ && hasKeyboard())
-                    accessibility::controlFocused(*focus_);
-            },
-            Qt::QueuedConnection);
+    if (has)
+        announceFocusLater();
 }
 
 MouseArgs WindowlessLayer::argsFor(const WindowlessControl& c, const QMouseEvent& e,

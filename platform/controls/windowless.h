@@ -154,6 +154,8 @@ private:
     void forward(QMouseEvent* e);
     /// The keyboard came to the layer's container or left it.
     void keyboardMoved(QWidget* from, QWidget* to);
+    /// Tells assistive technology of the focus control once the events of the moment have run.
+    void announceFocusLater();
     /// Where the focus frame of the focus control is drawn.
     QRect focusFrame() const;
 
@@ -174,6 +176,7 @@ private:
     std::vector<WindowlessControl*> tall_;
     WindowlessControl* pressed_ = nullptr;
     WindowlessControl* focus_ = nullptr;
+    bool focusAnnouncing_ = false;
     QRect dirty_; ///< what waits to be drawn again, as one rectangle: cheap however many change
     std::size_t examined_ = 0;
 };
