@@ -6,6 +6,7 @@
 
 #include "sheet/thumbnail_focus.h"
 #include "support/accessibility.h"
+#include "support/popupmenu.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -47,20 +48,12 @@ struct MenuSeen {
 
 // Once the popup menu shows: what it holds and where, then it is closed choosing nothing.
 void closeWhenShown(MenuSeen& seen) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
+    testing_support::whenPopupMenuShows([&seen](QMenu* menu) {
         for (QAction* a : menu->actions())
             seen.items << a->text();
         seen.at = menu->geometry();
         menu->close();
     });
-    poll->start();
 }
 
 const QStringList menuItems{QStringLiteral("Ripetizione"), QStringLiteral("Tempo di ripetizione")};
