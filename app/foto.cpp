@@ -140,6 +140,9 @@ Foto::Foto()
     for (platform::Control* c : std::initializer_list<platform::Control*>{
              &Barra_Fissa_Vert, &Barra_Mobile_Vert, &Picture1, &VScroll1, &Pic, &PicSmall})
         c->setTabStop(platform::False);
+    // The keys of the sheet are the viewport's: a click on the sheet gives the keyboard to the
+    // viewport, so that Tab and Shift+Tab leave the sheet from there.
+    Picture1.setFocusProxy(&Frame1);
 
     // Stacking: the first control of the list lies over the later ones.
     for (platform::Control* c :

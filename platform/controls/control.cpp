@@ -135,6 +135,11 @@ void Control::setTabStop(Flag on) {
         static_cast<Qt::FocusPolicy>(on ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
 }
 
+void Control::setFocusProxy(Control* other) {
+    if (widget_)
+        widget_->setFocusProxy(other ? other->widget() : nullptr);
+}
+
 QPoint Control::screenPoint(float x, float y) const {
     const QPoint at(twipsToPixels(x), twipsToPixels(y));
     return widget_ ? widget_->mapToGlobal(at) : at;

@@ -88,6 +88,9 @@ public:
     /// from a click or from code.
     Flag tabStop() const;
     void setTabStop(Flag on);
+    /// Passes the keyboard focus that the control is given (by a click, from code) on to another
+    /// control, which then has it in its place; nullptr for none.
+    void setFocusProxy(Control* other);
     /// A point of the control, in twips from its top-left corner, on the screen in pixels.
     virtual QPoint screenPoint(float x, float y) const;
 

@@ -153,6 +153,9 @@ TEST_F(SheetFixture, AClickMovesTheFocusAndANewFillPutsItOnTheFirstWhenTheSheetH
     QTest::mouseClick(fifth.layer(), Qt::MiddleButton, Qt::NoModifier, fifth.pixelRect().center());
     EXPECT_EQ(focusedThumbnail(), 5);
     EXPECT_TRUE(foto->Frame1.hasFocus()) << "the click took the keyboard to the sheet";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(foto->TreeView1.hasFocus()) << "and Shift+Tab takes it out to the tree";
+    QTest::mouseClick(fifth.layer(), Qt::MiddleButton, Qt::NoModifier, fifth.pixelRect().center());
     // Another fill while the sheet has the keyboard: thumbnail 1 of the new sheet.
     MostraCartella(folder(QStringLiteral("tre"), 3));
     EXPECT_EQ(focusedThumbnail(), 1);
