@@ -334,9 +334,18 @@ void WindowlessLayer::paintEvent(QPaintEvent* e) {
 QRect WindowlessLayer::focusFrame() const {
     if (!focus_ || focus_->visible() != True || !hasKeyboard())
         return {};
-    // Inside the control's edge, where its border lies: thumbnails stand closer together than a
-    // frame's width.
-    return focus_->pixelRect().adjusted(1, 1, -1, -1);
+    // Round the control and its label, where there is one (a thumbnail and its caption), inside
+    // their edges, where their borders lie: thumbnails stand closer together than a frame's width.
+    return focusArea().adjusted(1, 1, -1, -1);
+}
+
+QRect WindowlessLayer::focusArea() const {
+    if (!focus_)
+        return {};
+    QRect r = focus_->pixelRect();
+    if (const WindowlessControl* label = focus_->label())
+        r |= label->pixelRect();
+    return r;
 }
 
 bool WindowlessLayer::hasKeyboard() const {
@@ -355,11 +364,11 @@ void WindowlessLayer::setFocusControl(WindowlessControl* c) {
     if (c == focus_)
         return;
     if (focus_)
-        invalidate(focus_->pixelRect());
+        invalidate(focusArea());
     focus_ = c;
     if (!focus_)
         return;
-    invalidate(focus_->pixelRect());
+    invalidate(focusArea());
     if (hasKeyboard())
         announceFocusLater();
 }
@@ -394,7 +403,7 @@ void WindowlessLayer::keyboardMoved(QWidget* from, QWidget* to) {
     const bool has = within(to);
     if (had == has)
         return;
-    invalidate(focus_->pixelRect());
+    invalidate(focusArea());
     if (has)
         announceFocusLater();
 }

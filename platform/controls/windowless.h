@@ -121,8 +121,9 @@ public:
     /// the window; empty while it or an ancestor is hidden.
     QRect visibleRect() const;
     /// The control that has the focus within the layer, nullptr for none. Its frame, the style's
-    /// focus frame, is drawn while the keyboard is in the layer's container (hasKeyboard), and
-    /// assistive technology is told of it then. A control that goes takes the focus with it.
+    /// focus frame round it and its label, is drawn while the keyboard is in the layer's container
+    /// (hasKeyboard), and assistive technology is told of it then. A control that goes takes the
+    /// focus with it.
     WindowlessControl* focusControl() const { return focus_; }
     void setFocusControl(WindowlessControl* c);
     /// Whether the keyboard focus is on the layer or on a widget that holds it, below its window.
@@ -156,7 +157,9 @@ private:
     void keyboardMoved(QWidget* from, QWidget* to);
     /// Tells assistive technology of the focus control once the events of the moment have run.
     void announceFocusLater();
-    /// Where the focus frame of the focus control is drawn.
+    /// What the focus frame goes round: the focus control and its label. Where it is drawn, inside
+    /// that, while the keyboard is here.
+    QRect focusArea() const;
     QRect focusFrame() const;
 
     friend class WindowlessControl;

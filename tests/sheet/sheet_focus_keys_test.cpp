@@ -110,12 +110,12 @@ TEST_F(SheetFixture, KeysThatMoveNothingLeaveTheFocusAndTheBar) {
     EXPECT_EQ(foto->VScroll1.value(), 3);
 }
 
-// What the window draws at a thumbnail: its frame shows while it has the focus and the keyboard
-// is in the sheet.
+// What the window draws at a thumbnail and its caption: their frame shows while the thumbnail
+// has the focus and the keyboard is in the sheet.
 QImage thumbnailAsShown(const vistolo::Foto& f, int k) {
-    const platform::Image& t = f.Foto1(k);
-    const QPoint corner = t.layer()->mapTo(f.widget(), t.pixelRect().topLeft());
-    return f.widget()->grab().toImage().copy(QRect(corner, t.pixelRect().size()));
+    const QRect r = f.Foto1(k).pixelRect() | f.Label1(k).pixelRect();
+    const QPoint corner = f.Foto1(k).layer()->mapTo(f.widget(), r.topLeft());
+    return f.widget()->grab().toImage().copy(QRect(corner, r.size()));
 }
 
 TEST_F(SheetFixture, TabTakesTheKeyboardIntoTheSheetOnThumbnailOneWithItsFrameAndBack) {
