@@ -2,8 +2,8 @@
 
 #include "platform/controls/accessibility_events.h"
 #include "platform/controls/dispatch.h"
-#include "platform/core/error.h"
 #include "platform/controls/menu.h"
+#include "platform/core/error.h"
 #include "platform/core/twips.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -150,16 +151,33 @@ protected:
             form_ && form_->window_) {
             auto* w = static_cast<QWidget*>(watched);
             QWidget* window = form_->window_.data();
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // A key pressed in another window (a popup menu, a box) belongs to it, and so does
+            // its release where it lands: the Esc that closes the popup menu is released in the
+            // form once the menu has gone, and is no KeyUp of the form.
+            if (w->window() != window) {
+                if (t == QEvent::KeyPress)
+                    pressedElsewhere_.insert(key);
+                else
+                    pressedElsewhere_.remove(key);
+                return false;
+            }
             // A key goes to the focus widget first and may travel up to its parents: it is seen
             // once, where it starts.
             QWidget* first = QApplication::focusWidget();
             if (!first || first->window() != window)
                 first = window;
-            if (w == first && (form_->keyPreview_ == True || w == window))
+            if (w == first && (form_->keyPreview_ == True || w == window)) {
+                if (pressedElsewhere_.remove(key) && t == QEvent::KeyRelease)
+                    return false;
                 return form_->handleKey(*static_cast<QKeyEvent*>(event), t == QEvent::KeyPress);
+            }
         }
         return false;
     }
+
+private:
+    QSet<int> pressedElsewhere_; ///< keys pressed in another window and not released there
 };
 
 Form::Form(const QString& name)

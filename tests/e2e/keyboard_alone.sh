@@ -2,10 +2,11 @@
 # Everything by the keyboard alone, under a window manager (openbox, on this test's own server):
 # a folder is chosen in the tree with the arrows, Tab takes the keyboard into the sheet, the
 # arrows move the focus along the rows, Return opens the viewer on the focused picture, Esc
-# closes it, Shift+F10 opens the popup menu at the thumbnail and its first item, reached by the
-# arrows, starts the slideshow from there. The fixture drive C holds two folders, Album (the one
-# selected at the start) and Mare with twelve pictures; the window's sheet holds five a row. On
-# the bare server (no window manager) the same keys open the viewer on the right picture.
+# closes it, Shift+F10 opens the popup menu at the thumbnail, Esc closes it (and ends nothing),
+# and its first item, reached by the arrows, starts the slideshow from there. The fixture drive
+# C holds two folders, Album (the one selected at the start) and Mare with twelve pictures; the
+# window's sheet holds five a row. On the bare server (no window manager) the same keys open the
+# viewer on the right picture.
 set -u
 program=$1
 here=$(dirname "$0")
@@ -83,7 +84,14 @@ wait_gone "Immagine n" "Esc left the viewer open"
 kill -0 "$pid" 2>/dev/null || fail "Esc in the viewer ended the program"
 wait_focus "$id" "the main window after the viewer"
 
-# The popup menu at the focused thumbnail; its first item starts the show from picture 6.
+# The popup menu at the focused thumbnail: Esc closes it and nothing more.
+xdotool key shift+F10
+wait_window "Generale" >/dev/null || fail "no popup menu after Shift+F10"
+xdotool key Escape
+wait_gone "Generale" "Esc left the popup menu open"
+kill -0 "$pid" 2>/dev/null || fail "the Esc that closed the popup menu ended the program"
+
+# Its first item starts the show from picture 6.
 xdotool key shift+F10
 wait_window "Generale" >/dev/null || fail "no popup menu after Shift+F10"
 xdotool key Down Return
