@@ -156,8 +156,10 @@ void WindowlessLayer::add(WindowlessControl* c) {
 void WindowlessLayer::remove(WindowlessControl* c) {
     if (pressed_ == c)
         pressed_ = nullptr;
-    if (focus_ == c)
+    if (focus_ == c) {
+        invalidate(focusArea()); // the frame round its label goes with it
         focus_ = nullptr;
+    }
     unindex(c);
     controls_.erase(c->place_);
     order_.remove(c);
