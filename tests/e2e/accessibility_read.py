@@ -9,7 +9,8 @@ empty folder run/ for the buses' sockets; FRAMEBUFFER is the X server's screen a
 The script reads the tree's nodes with their places, clicks the drive node where the tree says
 it is, then reads the captions and thumbnails of the drive's pictures with their places, and
 checks those places against what the screen shows; then it checks that each caption labels its
-thumbnail and runs the second thumbnail's press, which opens the viewer on it. It prints what it
+thumbnail, that Tab and Right move the focus to the first and the second thumbnail, and runs the
+second thumbnail's press, which opens the viewer on it. It prints what it
 read.
 
 Every process it starts is its own child, and it takes in whatever they leave behind (it is a
@@ -236,6 +237,20 @@ try:
         if [x.getRole() for x in related(c, pyatspi.RELATION_LABEL_FOR)] != [pyatspi.ROLE_IMAGE]:
             fail("caption %s is not the label for its thumbnail" % c.name)
     print("each caption labels its thumbnail")
+
+    # Tab takes the keyboard into the sheet on the first thumbnail, Right moves it to the second:
+    # each is read as focused in its turn.
+    def focused(acc):
+        return acc.getState().contains(pyatspi.STATE_FOCUSED)
+
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    wait_for("focus on %s after Tab" % thumbnails[0].name, lambda: focused(thumbnails[0]))
+    subprocess.run(["xdotool", "key", "Right"], check=True)
+    wait_for("focus on %s after Right" % thumbnails[1].name,
+             lambda: focused(thumbnails[1]) and not focused(thumbnails[0]))
+    if not all(t.getState().contains(pyatspi.STATE_FOCUSABLE) for t in thumbnails):
+        fail("a thumbnail is not read as focusable")
+    print("Tab and Right moved the focus to %s, %s" % (thumbnails[0].name, thumbnails[1].name))
 
     # The second thumbnail's press, as a screen reader does it, opens the viewer on it.
     action = thumbnails[1].queryAction()
