@@ -5,8 +5,8 @@
 # checked against the screen; each caption the label of its thumbnail, Tab and Right moving the
 # focus from thumbnail to thumbnail, and a thumbnail's press opening the viewer on it.
 # accessibility_read.py starts a private session bus and the accessibility bus for the program,
-# reads it, and ends them; this script gives it a private X
-# server that keeps its screen in a file (-fbdir).
+# reads it, and ends them; this script gives it a private X server that keeps its screen in a
+# file (-fbdir).
 set -u
 program=$1
 here=$(dirname "$0")
