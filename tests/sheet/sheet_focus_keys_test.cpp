@@ -6,6 +6,7 @@
 #include "sheet_fixture.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -168,6 +169,28 @@ TEST_F(SheetFixture, AClickMovesTheFocusAndANewFillPutsItOnTheFirstWhenTheSheetH
     // An empty folder leaves nothing to focus: the keys scroll as ever.
     MostraCartella(folder(QStringLiteral("vuota"), 0));
     EXPECT_EQ(focusedThumbnail(), 0);
+}
+
+// Keys that come while a fill runs (at its yields) move among the thumbnails shown so far.
+TEST_F(SheetFixture, KeysDuringAFillMoveAmongTheThumbnailsShownSoFar) {
+    foto->Frame1.setFocus();
+    std::int32_t endDuringTheFill = -1;
+    QTimer atEachYield;
+    atEachYield.setInterval(0);
+    QObject::connect(&atEachYield, &QTimer::timeout, [&] {
+        if (endDuringTheFill >= 0 || !foto->Foto1.exists(4) ||
+            foto->Foto1(4).visible() != platform::True)
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        endDuringTheFill = focusedThumbnail();
+    });
+    atEachYield.start();
+    MostraCartella(folder(QStringLiteral("dieci"), 10));
+    atEachYield.stop();
+    EXPECT_GE(endDuringTheFill, 4) << "End went to a thumbnail shown";
+    EXPECT_LT(endDuringTheFill, 10) << "not to one yet to come";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(focusedThumbnail(), 10);
 }
 
 } // namespace
