@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include "platform/form.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -46,12 +48,15 @@ public:
                      const QString& defaultText) override {
         const std::unique_ptr<QInputDialog> box =
             makeInputBox(prompt, title, defaultText, QApplication::activeWindow());
+        // A box that is shown takes the keyboard, as the program's windows do.
+        activateWhenShown(box.get());
         return box->exec() == QDialog::Accepted ? box->textValue() : QString();
     }
 
     int messageBox(const QString& text, int style, const QString& title) override {
         const std::unique_ptr<QMessageBox> box =
             makeMessageBox(text, style, title, QApplication::activeWindow());
+        activateWhenShown(box.get());
         switch (box->exec()) {
         case QMessageBox::Retry:
             return mb::Retry;
