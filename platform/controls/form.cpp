@@ -113,7 +113,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            static_cast<QWidget*>(watched)->activateWindow();
+            // Asked once the show is done: some platforms activate only a window on screen.
+            QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::activateWindow,
+                                      Qt::QueuedConnection);
             deleteLater();
             watched->removeEventFilter(this);
         }
@@ -213,8 +215,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
-        if (t == QEvent::WindowActivate && watched->isWidgetType())
-            keepKeysInModalBox(static_cast<QWidget*>(watched));
         if ((t != QEvent::KeyPress && t != QEvent::KeyRelease) || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
@@ -239,19 +239,6 @@ protected:
     }
 
 private:
-    // A modal box takes every key of the program's other windows while it is open: a window it
-    // blocks that becomes active (a click on it, the window manager's choice) hands the keyboard
-    // straight back to the box.
-    static void keepKeysInModalBox(QWidget* activated) {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || !activated->isWindow() || activated == box)
-            return;
-        for (const QWidget* w = activated; w; w = w->parentWidget())
-            if (w == box)
-                return; // a window of the box's own (its popup menu)
-        box->activateWindow();
-    }
-
     // The window that had the press of each key held down.
     QHash<quint64, QPointer<QWidget>> pressedIn_;
 };
