@@ -74,9 +74,15 @@ wait_gone "Immagine n" "Esc over the viewer left it open"
 wait_focus "$id" "closing the viewer did not give the keyboard back to the main window"
 alive "on Esc over the viewer"
 
-# A second opening takes the keyboard as well.
+# A second opening takes the keyboard as well; so does a thumbnail click that brings the open
+# viewer forward again, after the main window was raised over it and took the keyboard.
 open_viewer "second opening"
 wait_focus "$zid" "the viewer did not take the keyboard at its second opening"
+xdotool windowraise "$id"
+xdotool windowfocus "$id"
+wait_focus "$id" "the main window did not take the keyboard"
+open_viewer "brought forward"
+wait_focus "$zid" "the viewer brought forward by a click did not take the keyboard"
 xdotool mousemove "$mid_x" "$mid_y" key Escape
 wait_gone "Immagine n" "Esc over the viewer left it open at its second opening"
 wait_focus "$id" "the keyboard did not come back to the main window"
