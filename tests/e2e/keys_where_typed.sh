@@ -107,6 +107,7 @@ xdotool mousemove "$((fx + 20))" "$((fy + fh - 20))" click 1
 wait_focus "$bid" "the interval box let the main window take the keyboard"
 xdotool key Escape
 wait_gone "^Vistolo$" "Esc in the interval box left it open"
+wait_focus "$id" "closing the interval box did not give the keyboard back to the main window"
 alive "on Esc in the interval box"
 open_viewer "after the interval box"
 wait_focus "$zid" "the viewer did not take the keyboard after the interval box"
