@@ -65,7 +65,7 @@ int keyCode(int k) {
         return 9;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return key::Return;
     case Qt::Key_Shift:
         return 16;
     case Qt::Key_Control:
@@ -77,7 +77,7 @@ int keyCode(int k) {
     case Qt::Key_CapsLock:
         return 20;
     case Qt::Key_Space:
-        return 32;
+        return key::Space;
     case Qt::Key_PageUp:
         return key::PageUp;
     case Qt::Key_PageDown:
@@ -87,13 +87,15 @@ int keyCode(int k) {
     case Qt::Key_Home:
         return key::Home;
     case Qt::Key_Left:
-        return 37;
+        return key::Left;
     case Qt::Key_Up:
-        return 38;
+        return key::Up;
     case Qt::Key_Right:
-        return 39;
+        return key::Right;
     case Qt::Key_Down:
-        return 40;
+        return key::Down;
+    case Qt::Key_Menu:
+        return key::Menu;
     case Qt::Key_Insert:
         return 45;
     case Qt::Key_Delete:
@@ -498,6 +500,10 @@ QIcon Form::icon() const {
 }
 
 void Form::popupMenu(Menu& menu) {
+    popupMenu(menu, QCursor::pos());
+}
+
+void Form::popupMenu(Menu& menu, QPoint screenPoint) {
     QMenu qmenu(window_);
     // A screen reader names a popup menu by its window title.
     qmenu.setTitle(menu.caption());
@@ -510,7 +516,7 @@ void Form::popupMenu(Menu& menu) {
         a->setVisible(item.visible() == True);
         actions << a;
     }
-    QAction* chosen = qmenu.exec(QCursor::pos());
+    QAction* chosen = qmenu.exec(screenPoint);
     const int index = static_cast<int>(actions.indexOf(chosen));
     if (index >= 0)
         menu.item(index).click();
