@@ -183,6 +183,8 @@ private:
     /// Paints a device-unit path with the current pen and/or brush under the current ROP2.
     void paint(const QPainterPath& devicePath, bool stroke, bool fill);
     void paintWith(const QPainterPath& devicePath, const QPen& pen, const QBrush& brush);
+    /// The opaque box of a text record (logical units), snapped to whole pixels when upright.
+    void paintTextBox(const QRectF& rect, const QTransform& toTarget);
     void paintBrushOnly(const QPainterPath& devicePath, const LogBrush& brush);
     /// Either adds the logical-unit path to the open path bracket or paints it.
     void shape(const QPainterPath& logicalPath, bool stroke, bool fill);
