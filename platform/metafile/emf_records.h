@@ -124,10 +124,6 @@ enum Record : std::uint32_t {
 /// The high bit of an object index names a stock object.
 constexpr std::uint32_t StockObject = 0x80000000;
 
-inline QRgb colorRef(ByteReader& r, std::size_t at) {
-    return qRgb(r.u8(at), r.u8(at + 1), r.u8(at + 2));
-}
-
 inline QPointF pointL(ByteReader& r, std::size_t at) {
     return QPointF(r.i32(at), r.i32(at + 4));
 }

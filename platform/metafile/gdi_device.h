@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/metafile/byte_reader.h"
 #include "platform/metafile/gdi_state.h"
 
 #include <QImage>
@@ -33,6 +34,11 @@ private:
     std::int64_t records_ = 0;
     std::int64_t work_ = 0;
 };
+
+/// A colour as both kinds of metafile store it: red, green, blue and an unused byte.
+inline QRgb colorRef(ByteReader& r, std::size_t at) {
+    return qRgb(r.u8(at), r.u8(at + 1), r.u8(at + 2));
+}
 
 /// How a bitmap operation combines its source, the brush and what is already drawn.
 struct BlitSource {
