@@ -5,8 +5,8 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <malloc.h>
 #include <exception>
+#include <malloc.h>
 
 namespace platform {
 

@@ -63,12 +63,11 @@ int main(int argc, char** argv) {
              {naturalPixels(*metafile), QSize(48, 48), QSize(97, 3), QSize(640, 200)}) {
             const QImage image = metafile->render(size);
             const QByteArray digest =
-                image.isNull()
-                    ? QByteArray("null")
-                    : QCryptographicHash::hash(
-                          QByteArrayView(image.constBits(), image.sizeInBytes()),
-                          QCryptographicHash::Md5)
-                          .toHex();
+                image.isNull() ? QByteArray("null")
+                               : QCryptographicHash::hash(
+                                     QByteArrayView(image.constBits(), image.sizeInBytes()),
+                                     QCryptographicHash::Md5)
+                                     .toHex();
             std::printf("%s %dx%d %s\n", digest.constData(), size.width(), size.height(),
                         qPrintable(path));
         }
