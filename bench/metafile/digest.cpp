@@ -4,7 +4,7 @@
 // the size, the path. Two builds of the player that print the same lines draw the same pixels,
 // which is how a change that must not move one (a split of the players, say) is checked:
 //   metafile_digest /work/shared/corpus/metafiles >before.txt; ...; diff before.txt after.txt
-#include "platform/metafile/metafile.h"
+#include "metafile/metafile.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
