@@ -2,8 +2,8 @@
 
 #include "platform/controls/accessibility_events.h"
 #include "platform/controls/dispatch.h"
-#include "platform/core/error.h"
 #include "platform/controls/menu.h"
+#include "platform/core/error.h"
 #include "platform/core/twips.h"
 
 #include <QApplication>

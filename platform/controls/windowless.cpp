@@ -1,8 +1,8 @@
 #include "platform/controls/windowless.h"
 
 #include "platform/controls/accessibility_events.h"
-#include "platform/files/paths.h"
 #include "platform/core/twips.h"
+#include "platform/files/paths.h"
 
 #include <QApplication>
 #include <QMouseEvent>
