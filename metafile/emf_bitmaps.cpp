@@ -5,6 +5,8 @@ namespace platform::metafile::emf {
 
 namespace {
 
+// BitBlt, StretchBlt, AlphaBlend and TransparentBlt: one layout, the source size only when
+// stretched, the raster operation standing for the blend function or the transparent colour.
 void blit(ByteReader& r, std::uint32_t type, GdiDevice& dev) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t rop = r.u32(40);
@@ -33,6 +35,7 @@ void blit(ByteReader& r, std::uint32_t type, GdiDevice& dev) {
     }
 }
 
+// A blit through a monochrome mask: the pixels where the mask is 1 take the foreground operation.
 void maskBlt(ByteReader& r, GdiDevice& dev) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t rop = r.u32(40);
@@ -63,6 +66,8 @@ void maskBlt(ByteReader& r, GdiDevice& dev) {
     dev.blit(dest, BlitSource{image, QRectF(srcPos, dest.size())}, (rop & 0x00ffffff));
 }
 
+// Draws the bitmap of a DIB record; without one the operation combines only the brush and what
+// is drawn.
 void drawDib(const QRectF& dest, QRectF src, const Dib& dib, std::uint32_t rop, GdiDevice& dev) {
     if (dib.image.isNull()) {
         dev.blit(dest, {}, rop);

@@ -7,6 +7,7 @@ namespace platform::metafile::emf {
 
 namespace {
 
+// Selects an object of the table, or with the high bit of the index a stock object.
 void select(std::uint32_t index, GdiDevice& dev) {
     if (index & StockObject)
         dev.selectStockObject(index & ~StockObject);

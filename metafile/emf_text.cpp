@@ -39,6 +39,7 @@ void textRecord(ByteReader& r, std::size_t at, bool wide, GdiDevice& dev) {
     dev.text(reference, text, advances, options, hasRect ? &rect : nullptr);
 }
 
+// A short string without advances, of bytes or of 16-bit characters, with or without a rectangle.
 void smallTextOut(ByteReader& r, GdiDevice& dev) {
     enum { NoRect = 0x100, SmallChars = 0x200 };
     const QPointF reference = pointL(r, 8);

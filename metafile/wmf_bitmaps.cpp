@@ -17,6 +17,8 @@ void drawDib(const QRectF& dest, QRectF src, const Dib& dib, std::uint32_t rop, 
     dev.blit(dest, BlitSource{dib.image, src}, rop);
 }
 
+// The blits, stretched or not, with an old device-dependent bitmap, a packed DIB, or none (the
+// operation then combines only the brush and what is drawn).
 void blit(ByteReader& r, std::uint16_t function, GdiDevice& dev) {
     constexpr std::size_t p = Params;
     const std::size_t n = r.size() - p;

@@ -10,6 +10,8 @@ namespace platform::metafile::wmf {
 
 namespace {
 
+// A region object: its bounding box, then scans of rectangles between a top and a bottom; a
+// region without scans is its box.
 Region readRegion(ByteReader& r, std::size_t at) {
     Region region;
     const int scanCount = r.i16(at + 10);
@@ -36,6 +38,7 @@ Region readRegion(ByteReader& r, std::size_t at) {
     return region;
 }
 
+// A logical font, its face name in the code page of its character set.
 LogFont readFont(ByteReader& r, std::size_t at, std::size_t end) {
     LogFont f;
     f.height = r.i16(at);

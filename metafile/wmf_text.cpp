@@ -9,6 +9,8 @@ namespace platform::metafile::wmf {
 
 namespace {
 
+// The reference point, the length, the options, the rectangle when the options ask for one, the
+// string, and one advance a character when the record is long enough to hold them.
 void extTextOut(ByteReader& r, GdiDevice& dev) {
     constexpr std::size_t p = Params;
     const QPointF at(r.i16(p + 2), r.i16(p));
