@@ -7,7 +7,7 @@ build_fuzz_targets() {
     "$root/scripts/setup"
     "$root/scripts/install-packages" clang libclang-rt-14-dev
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DVISTOLO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+        -DVISTOLO_FUZZ=ON -DBUILD_TESTING=OFF -DVISTOLO_BENCHMARKS=OFF >/dev/null
     mkdir -p "$build/corpus" "$build/seeds" "$build/artifacts"
     if ! cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target "$@" >"$build/build.log" 2>&1
     then
