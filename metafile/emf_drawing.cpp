@@ -42,6 +42,74 @@ void gradientFill(ByteReader& r, GdiDevice& dev) {
     }
 }
 
+// One polyline, polygon or Bezier curve, of 32-bit points or (the 16 records) of 16-bit ones.
+void poly(ByteReader& r, std::uint32_t type, GdiDevice& dev) {
+    const bool small = type >= PolyBezier16;
+    const std::uint32_t kind = small ? type - PolyBezier16 + PolyBezier : type;
+    const QPolygonF poly = points(r, 28, r.u32(24), small);
+    if (!r.ok())
+        return;
+    switch (kind) {
+    case PolyBezier:
+        dev.polyBezier(poly);
+        break;
+    case Polygon:
+        dev.polygon(poly);
+        break;
+    case Polyline:
+        dev.polyline(poly);
+        break;
+    case PolyBezierTo:
+        dev.polyBezierTo(poly);
+        break;
+    default:
+        dev.polylineTo(poly);
+        break;
+    }
+}
+
+// Several polylines or polygons: their point counts, then all their points.
+void polyPoly(ByteReader& r, std::uint32_t type, GdiDevice& dev) {
+    const bool small = type == PolyPolyline16 || type == PolyPolygon16;
+    const std::size_t polys = r.u32(24);
+    const std::size_t total = r.u32(28);
+    if (!r.need(32, polys, 4))
+        return;
+    std::size_t at = 32 + 4 * polys;
+    if (!r.need(at, total, small ? 4 : 8))
+        return;
+    std::vector<QPolygonF> all;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < polys && r.ok(); ++i) {
+        const std::size_t count = r.u32(32 + 4 * i);
+        if (count > total - used)
+            break;
+        all.push_back(points(r, at, count, small));
+        at += count * (small ? 4 : 8);
+        used += count;
+    }
+    if (!r.ok())
+        return;
+    if (type == PolyPolygon || type == PolyPolygon16)
+        dev.polyPolygon(all);
+    else
+        dev.polyPolyline(all);
+}
+
+// Points, then one type a point: a move, a line or a Bezier point, each perhaps closing a figure.
+void polyDraw(ByteReader& r, bool small, GdiDevice& dev) {
+    const std::size_t count = r.u32(24);
+    const QPolygonF poly = points(r, 28, count, small);
+    const std::size_t typesAt = 28 + count * (small ? 4 : 8);
+    if (!r.ok() || !r.need(typesAt, count))
+        return;
+    QList<std::uint8_t> types;
+    types.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        types.append(r.u8(typesAt + i));
+    dev.polyDraw(poly, types);
+}
+
 } // namespace
 
 // Lines and curves: polylines, polygons, Bezier curves, the current position.
@@ -56,76 +124,19 @@ bool playLines(ByteReader& r, std::uint32_t type, GdiDevice& dev) {
     case Polygon16:
     case Polyline16:
     case PolyBezierTo16:
-    case PolylineTo16: {
-        const bool small = type >= PolyBezier16;
-        const std::uint32_t kind = small ? type - PolyBezier16 + PolyBezier : type;
-        const QPolygonF poly = points(r, 28, r.u32(24), small);
-        if (!r.ok())
-            break;
-        switch (kind) {
-        case PolyBezier:
-            dev.polyBezier(poly);
-            break;
-        case Polygon:
-            dev.polygon(poly);
-            break;
-        case Polyline:
-            dev.polyline(poly);
-            break;
-        case PolyBezierTo:
-            dev.polyBezierTo(poly);
-            break;
-        default:
-            dev.polylineTo(poly);
-            break;
-        }
+    case PolylineTo16:
+        poly(r, type, dev);
         break;
-    }
     case PolyPolyline:
     case PolyPolygon:
     case PolyPolyline16:
-    case PolyPolygon16: {
-        const bool small = type == PolyPolyline16 || type == PolyPolygon16;
-        const std::size_t polys = r.u32(24);
-        const std::size_t total = r.u32(28);
-        if (!r.need(32, polys, 4))
-            break;
-        std::size_t at = 32 + 4 * polys;
-        if (!r.need(at, total, small ? 4 : 8))
-            break;
-        std::vector<QPolygonF> all;
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < polys && r.ok(); ++i) {
-            const std::size_t count = r.u32(32 + 4 * i);
-            if (count > total - used)
-                break;
-            all.push_back(points(r, at, count, small));
-            at += count * (small ? 4 : 8);
-            used += count;
-        }
-        if (!r.ok())
-            break;
-        if (type == PolyPolygon || type == PolyPolygon16)
-            dev.polyPolygon(all);
-        else
-            dev.polyPolyline(all);
+    case PolyPolygon16:
+        polyPoly(r, type, dev);
         break;
-    }
     case PolyDraw:
-    case PolyDraw16: {
-        const bool small = type == PolyDraw16;
-        const std::size_t count = r.u32(24);
-        const QPolygonF poly = points(r, 28, count, small);
-        const std::size_t typesAt = 28 + count * (small ? 4 : 8);
-        if (!r.ok() || !r.need(typesAt, count))
-            break;
-        QList<std::uint8_t> types;
-        types.reserve(qsizetype(count));
-        for (std::size_t i = 0; i < count; ++i)
-            types.append(r.u8(typesAt + i));
-        dev.polyDraw(poly, types);
+    case PolyDraw16:
+        polyDraw(r, type == PolyDraw16, dev);
         break;
-    }
     case MoveToEx:
         dev.moveTo(pointL(r, 8));
         break;
