@@ -7,12 +7,6 @@
 
 namespace {
 
-QImage solid(QSize size, QColor c) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
 struct ThumbnailCase {
     const char* what;
     QSize thumbnail;
@@ -27,8 +21,10 @@ class ExifThumbnail : public ::testing::TestWithParam<ThumbnailCase> {};
 // them was decoded.
 TEST_P(ExifThumbnail, StandsForThePhotoOnlyWhenBigEnoughAndOfItsProportions) {
     const ThumbnailCase& c = GetParam();
-    const QByteArray photo = picture_fixtures::qtWritten(solid(QSize(800, 600), Qt::red), "jpeg");
-    const QByteArray thumbnail = picture_fixtures::qtWritten(solid(c.thumbnail, Qt::blue), "jpeg");
+    const QByteArray photo =
+        picture_fixtures::qtWritten(picture_fixtures::solidImage(QSize(800, 600), Qt::red), "jpeg");
+    const QByteArray thumbnail =
+        picture_fixtures::qtWritten(picture_fixtures::solidImage(c.thumbnail, Qt::blue), "jpeg");
     testing_support::TempFolder dir;
     const QString file =
         dir.write(QStringLiteral("p.jpg"), imagefiles::withExif(photo, c.orientation, thumbnail));
@@ -39,10 +35,8 @@ TEST_P(ExifThumbnail, StandsForThePhotoOnlyWhenBigEnoughAndOfItsProportions) {
     const bool portrait = c.orientation >= 5;
     const QSize natural = portrait ? QSize(600, 800) : QSize(800, 600);
     EXPECT_EQ(picture->naturalPixels(), natural);
-    const QSize display = platform::fitWithin(natural, QSize(94, 94));
-    const QImage shown = picture->imageAt(display);
-    ASSERT_EQ(shown.size(), display);
-    const QColor centre = shown.pixelColor(display.width() / 2, display.height() / 2);
+    const QColor centre = picture_fixtures::displayCentre(*picture, QSize(94, 94));
+    ASSERT_TRUE(centre.isValid()) << "the display image has the display size";
     if (c.used)
         EXPECT_GT(centre.blue(), 200) << "the thumbnail";
     else

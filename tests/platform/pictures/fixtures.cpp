@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "platform/pictures/pictureloader.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
@@ -7,6 +9,20 @@
 #include <QImageWriter>
 
 namespace picture_fixtures {
+
+QImage solidImage(QSize size, QColor colour) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+QColor displayCentre(const platform::Picture& picture, QSize box) {
+    const QSize display = platform::fitWithin(picture.naturalPixels(), box);
+    const QImage shown = picture.imageAt(display);
+    if (shown.size() != display)
+        return {};
+    return shown.pixelColor(display.width() / 2, display.height() / 2);
+}
 
 namespace {
 

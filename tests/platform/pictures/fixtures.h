@@ -3,7 +3,10 @@
 // Picture files made at test time: every format the loader reads, built from one pattern of
 // palette indices so that each decode can be compared pixel by pixel.
 
+#include "platform/pictures/picture.h"
+
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -23,6 +26,13 @@ constexpr int PatternHeight = 32;
 int patternIndex(int x, int y);
 /// The pattern in colours.
 QImage patternImage();
+
+/// An image of one colour.
+QImage solidImage(QSize size, QColor colour);
+
+/// The colour at the centre of a picture's display image for a box (its natural size fitted
+/// within the box); invalid when the display image has another size.
+QColor displayCentre(const platform::Picture& picture, QSize box);
 
 /// Colours written through Qt's writer ("bmp", "jpeg").
 QByteArray qtWritten(const QImage& image, const char* format, int quality = -1);

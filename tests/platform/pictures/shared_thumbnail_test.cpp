@@ -16,12 +16,6 @@
 
 namespace {
 
-QImage solid(QSize size, QColor c) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
 enum class Fault {
     None,
     StaleTime, ///< Thumb::MTime a second off the file's
@@ -48,7 +42,7 @@ protected:
     // A PNG of the thumbnail with the standard's keys for the file at host path, as the fault
     // makes them.
     static QByteArray thumbnailPng(const SharedCase& c, const QByteArray& host) {
-        QImage t = solid(c.thumbnail, Qt::blue);
+        QImage t = picture_fixtures::solidImage(c.thumbnail, Qt::blue);
         struct stat st {};
         EXPECT_EQ(::stat(host.constData(), &st), 0);
         const QByteArray uri =
@@ -73,7 +67,7 @@ TEST_P(SharedThumbnail, StandsForThePictureOnlyWhenItIsItsOwnAndCurrent) {
     testing_support::TempFolder pictures;
     testing_support::TempFolder cache;
     const testing_support::EnvironmentOverride home("XDG_CACHE_HOME", cache.hostPath());
-    const QImage red = solid(QSize(800, 600), Qt::red);
+    const QImage red = picture_fixtures::solidImage(QSize(800, 600), Qt::red);
     const QByteArray host = pictures
                                 .write(QLatin1String(c.bmp ? "p.bmp" : "p.jpg"),
                                        picture_fixtures::qtWritten(red, c.bmp ? "bmp" : "jpeg"))
@@ -86,10 +80,8 @@ TEST_P(SharedThumbnail, StandsForThePictureOnlyWhenItIsItsOwnAndCurrent) {
 
     const platform::PictureRef picture = platform::loadPictureFromHost(host, 0, 0, c.box);
     ASSERT_NE(picture, nullptr);
-    const QSize display = platform::fitWithin(QSize(800, 600), c.box);
-    const QImage shown = picture->imageAt(display);
-    ASSERT_EQ(shown.size(), display);
-    const QColor centre = shown.pixelColor(display.width() / 2, display.height() / 2);
+    const QColor centre = picture_fixtures::displayCentre(*picture, c.box);
+    ASSERT_TRUE(centre.isValid()) << "the display image has the display size";
     if (c.used)
         EXPECT_GT(centre.blue(), 200) << "the shared thumbnail";
     else
@@ -137,7 +129,8 @@ TEST(SharedThumbnailCache, IsNeverWritten) {
     const QByteArray host =
         pictures
             .write(QStringLiteral("p.jpg"),
-                   picture_fixtures::qtWritten(solid(QSize(400, 300), Qt::red), "jpeg"))
+                   picture_fixtures::qtWritten(
+                       picture_fixtures::solidImage(QSize(400, 300), Qt::red), "jpeg"))
             .toUtf8();
     ASSERT_NE(platform::loadPictureFromHost(host, 0, 0, Box), nullptr);
     EXPECT_FALSE(QFileInfo::exists(cache.path() + QStringLiteral("/thumbnails")));
