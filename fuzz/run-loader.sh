@@ -27,7 +27,7 @@ sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
 # The loader and what it needs of the platform: files, paths, limits, the cache, the budget, our
 # BMP and GIF decoders, the player.
-sources=("$root"/platform/{error,picture,pictureloader,picturefile,rasterpicture,decodecache,metafilepicture}.cpp
+sources=("$root"/platform/{error,picture,pictureloader,picturefile,hostfile,rasterpicture,decodecache,metafilepicture}.cpp
          "$root"/platform/{bmpdecoder,gifdecoder,imagesink,decodebudget}.cpp
          "$root"/platform/{decodelimits,exifthumbnail,paths,kernel}.cpp
          "$root"/platform/metafile/*.cpp "$here/loader_fuzz.cpp")

@@ -2,6 +2,7 @@
 
 #include "platform/devicecontext.h"
 #include "platform/paths.h"
+#include "platform/xdgfolders.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The shell's icons on Linux: the system image list of small icons (one stable index per distinct
 // icon, taken from the desktop's icon theme by freedesktop names, with pictures of our own when
@@ -81,6 +83,8 @@ public:
     int indexOf(const QString& windowsPath);
     /// The index of a drive of the kind.
     static int driveIndex(Drive::Kind kind);
+    /// The index of a host folder that is one of the user's own folders; 0 for any other.
+    static int userFolderIndex(const UserFolders& folders, const QByteArray& hostFolder);
     /// The index of an icon name (a freedesktop name or an absolute icon file path), the fixed
     /// ones included ("folder" is 3); a new name gets the next free index.
     int indexOfName(const QString& iconName);
@@ -107,13 +111,7 @@ private:
 
     // The home folder and the XDG user folders, read again when HOME, XDG_CONFIG_HOME or the
     // user-dirs.dirs file change.
-    struct Special {
-        QByteArray path;
-        QByteArray resolved;
-        int index;
-    };
-    QByteArray specialsKey_;
-    QList<Special> specials_;
+    std::optional<UserFolders> userFolders_;
 };
 
 /// The image list handle: the service itself, or null when a query did not resolve its path.
@@ -144,10 +142,5 @@ HICON ExtractIconA(const QString& windowsFilePath, int n);
 /// Draws the icon at its own size at x, y, blended over what is there. A null icon draws nothing
 /// and gives false.
 bool DrawIcon(DeviceContext dc, int x, int y, const HICON& icon);
-
-/// The project's own 16 x 16 picture of an icon name, used when the theme has none: a distinct
-/// picture for every fixed name, and for any other name a folder with a mark of its own colour.
-/// At a device pixel ratio above 1 it is drawn with that many more pixels (and says so).
-QImage drawnShellIcon(const QString& iconName, qreal ratio = 1.0);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 
 #include "platform/kernel.h"
 #include "platform/paths.h"
+#include "platform/drawnicons.h"
 #include "platform/shellicons.h"
 #include "support/environment_override.h"
 #include "support/tempfolder.h"
