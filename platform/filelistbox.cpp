@@ -1,6 +1,7 @@
 #include "platform/filelistbox.h"
 
 #include "platform/error.h"
+#include "platform/fscalls.h"
 #include "platform/paths.h"
 
 #include <QListWidget>
@@ -59,6 +60,7 @@ QByteArray workingFolderHost() {
 
 bool isHostFolder(const QByteArray& host) {
     struct stat st {};
+    fscalls::before();
     return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

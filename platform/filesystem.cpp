@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/folderlisting.h"
+#include "platform/fscalls.h"
 
 #include <cerrno>
 
@@ -18,6 +19,7 @@ bool isSeparator(QChar c) {
 
 // A drive is ready when its root folder can be opened for reading.
 bool rootReadable(const QByteArray& root) {
+    fscalls::before();
     DIR* dir = ::opendir(root.constData());
     if (!dir)
         return false;
@@ -95,6 +97,7 @@ Folder FileSystem::GetFolder(const QString& windowsPath) const {
     if (!drive || !rootReadable(drive->root))
         throw diskNotReady();
     struct stat st {};
+    fscalls::before();
     if (::stat(host.constData(), &st) != 0)
         throw Error(errorNumberOfErrno(errno));
     if (!S_ISDIR(st.st_mode))

@@ -1,6 +1,7 @@
 #include "platform/hostfile.h"
 
 #include "platform/error.h"
+#include "platform/fscalls.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@ HostFile::HostFile(const QByteArray& hostPath) {
     if (hostPath.isEmpty() || hostPath.contains('\0'))
         throw Error(err::FileNotFound);
     // O_NONBLOCK: opening a pipe for reading must not wait for a writer; it is refused below.
+    fscalls::before();
     fd_ = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         throw Error(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::FileNotFound);

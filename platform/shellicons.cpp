@@ -2,6 +2,7 @@
 
 #include "platform/drawnicons.h"
 #include "platform/error.h"
+#include "platform/fscalls.h"
 #include "platform/hostfile.h"
 
 #include <QBuffer>
@@ -289,6 +290,7 @@ int ShellImageList::indexOf(const QString& windowsPath) {
     if (drive && !drive->hidden && isDriveRoot(windowsPath))
         return driveIndex(drive->kind);
     struct stat st {};
+    fscalls::before();
     if (::stat(host.constData(), &st) != 0)
         return None;
     if (!S_ISDIR(st.st_mode))
