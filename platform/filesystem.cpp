@@ -49,7 +49,11 @@ QString DriveInfo::DriveLetter() const {
 }
 
 bool DriveInfo::IsReady() const {
-    return rootReadable(drive_.root);
+    return ready_ ? *ready_ : rootReadable(drive_.root);
+}
+
+void DriveInfo::readAhead() {
+    ready_ = rootReadable(drive_.root);
 }
 
 QString DriveInfo::VolumeName() const {

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -266,40 +267,60 @@ QImage ShellImageList::image(int index) {
     return img;
 }
 
-int ShellImageList::specialFolderIndex(const QByteArray& hostFolder) {
+const UserFolders& ShellImageList::userFolders() {
     // The folders are read again when the home, the configuration folder or the file change.
     if (!userFolders_ || !userFolders_->current())
         userFolders_ = UserFolders::read();
-    return userFolderIndex(*userFolders_, hostFolder);
+    return *userFolders_;
 }
 
-int ShellImageList::indexOf(const QString& windowsPath) {
+ShellPathFacts readShellPathFacts(const QString& windowsPath,
+                                  const std::function<const UserFolders&()>& userFolders) {
+    using List = ShellImageList;
     const DriveTable& table = DriveTable::instance();
     // Only absolute paths resolve: the letter, ':' and a separator, or the drive's root "C:".
     if (windowsPath.size() < 2 || (windowsPath.size() > 2 && !isSeparator(windowsPath.at(2))))
-        return None;
+        return {};
     QByteArray host;
     try {
         host = table.toHost(windowsPath);
     } catch (const Error&) {
-        return None;
+        return {};
     }
     const Drive* drive = table.find(windowsPath.at(0));
     // A drive shows its kind's icon even when it is not ready, as a drive without a medium does;
     // the hidden drive of the Windows directory is a folder like any other.
     if (drive && !drive->hidden && isDriveRoot(windowsPath))
-        return driveIndex(drive->kind);
+        return {List::driveIndex(drive->kind), {}};
     struct stat st {};
     fscalls::before();
     if (::stat(host.constData(), &st) != 0)
-        return None;
+        return {};
     if (!S_ISDIR(st.st_mode))
-        return (st.st_mode & 0111) ? Application : Document;
+        return {(st.st_mode & 0111) ? List::Application : List::Document, {}};
     const QString own = directoryIcon(host);
     if (!own.isEmpty())
-        return indexOfName(own);
-    const int special = specialFolderIndex(host);
-    return special != None ? special : Folder;
+        return {List::Folder, own};
+    const int special = List::userFolderIndex(userFolders(), host);
+    return {special != List::None ? special : List::Folder, {}};
+}
+
+int ShellImageList::indexOf(const QString& windowsPath) {
+    if (readAhead_) {
+        const auto it = readAhead_->constFind(windowsPath);
+        if (it != readAhead_->constEnd())
+            return indexOf(it.value());
+    }
+    return indexOf(
+        readShellPathFacts(windowsPath, [this]() -> const UserFolders& { return userFolders(); }));
+}
+
+int ShellImageList::indexOf(const ShellPathFacts& facts) {
+    return facts.ownIcon.isEmpty() ? facts.index : indexOfName(facts.ownIcon);
+}
+
+void ShellImageList::setReadAhead(const QHash<QString, ShellPathFacts>* facts) {
+    readAhead_ = facts;
 }
 
 HIMAGELIST SHGetFileInfoA(const QString& path, std::uint32_t fileAttributes, SHFILEINFOA* info,

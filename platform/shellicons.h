@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,15 @@ constexpr std::uint32_t SHGFI_SYSICONINDEX = 0x4000;
 constexpr unsigned ILD_NORMAL = 0;
 constexpr unsigned ILD_TRANSPARENT = 1;
 
+/// What the shell reads of a path to give its icon: a plain value, read on any thread.
+struct ShellPathFacts {
+    /// The index of the path's kind (a drive's kind, a file, a user folder, the plain folder); 0
+    /// for a path that cannot be resolved.
+    int index = 0;
+    /// The icon name that a folder's .directory gives it, in place of the index; empty for none.
+    QString ownIcon;
+};
+
 /// The system image list of small (16 x 16) icons. Indices are stable for the life of the
 /// process: the fixed ones below, then one per further icon name, in the order met.
 class ShellImageList {
@@ -81,6 +91,12 @@ public:
     /// folder whose .directory names an Icon= the index of that name, any other folder 3, a
     /// file 1 (2 when executable); 0 when the path cannot be resolved. Never throws.
     int indexOf(const QString& windowsPath);
+    /// The index of what was read of a path: the kind's, or the index of the folder's own icon
+    /// name (a new name gets the next free index).
+    int indexOf(const ShellPathFacts& facts);
+    /// Answers the queries of the paths in facts from them, read ahead off the GUI thread, instead
+    /// of asking the file system; nullptr: none. The table must outlive its use.
+    void setReadAhead(const QHash<QString, ShellPathFacts>* facts);
     /// The index of a drive of the kind.
     static int driveIndex(Drive::Kind kind);
     /// The index of a host folder that is one of the user's own folders; 0 for any other.
@@ -103,7 +119,7 @@ private:
     ShellImageList(const ShellImageList&) = delete;
     ShellImageList& operator=(const ShellImageList&) = delete;
 
-    int specialFolderIndex(const QByteArray& hostFolder);
+    const UserFolders& userFolders();
 
     QList<QString> names_;
     QHash<QString, int> byName_;
@@ -112,6 +128,26 @@ private:
     // The home folder and the XDG user folders, read again when HOME, XDG_CONFIG_HOME or the
     // user-dirs.dirs file change.
     std::optional<UserFolders> userFolders_;
+    const QHash<QString, ShellPathFacts>* readAhead_ = nullptr;
+};
+
+/// Reads what the shell needs of a Windows-form path to give its icon; the user's folders are
+/// asked for only when the path is a folder without an icon of its own. Any thread, given user
+/// folders that may be read there. Never throws.
+ShellPathFacts readShellPathFacts(const QString& windowsPath,
+                                  const std::function<const UserFolders&()>& userFolders);
+
+/// While it lives, the shell answers the queries of the paths it holds from what was read of
+/// them ahead (readShellPathFacts on worker threads), so that a load asks the file system
+/// nothing on the GUI thread. GUI thread only; they do not nest.
+class ShellReadAhead {
+public:
+    explicit ShellReadAhead(const QHash<QString, ShellPathFacts>& facts) {
+        ShellImageList::instance().setReadAhead(&facts);
+    }
+    ~ShellReadAhead() { ShellImageList::instance().setReadAhead(nullptr); }
+    ShellReadAhead(const ShellReadAhead&) = delete;
+    ShellReadAhead& operator=(const ShellReadAhead&) = delete;
 };
 
 /// The image list handle: the service itself, or null when a query did not resolve its path.
