@@ -93,9 +93,18 @@ void MostraCartella(QString path) {
             throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
         return entries;
     });
+    // Whether the path names a folder is asked off the GUI thread too: on a share that costs.
+    f.File1.setFolderTest([](const QByteArray& host) {
+        bool folder = false;
+        platform::runWhileEventsRun([&] { folder = platform::isHostFolder(host); });
+        return folder;
+    });
     struct PlainReading {
         platform::FileListBox& list;
-        ~PlainReading() { list.setLister({}); }
+        ~PlainReading() {
+            list.setLister({});
+            list.setFolderTest({});
+        }
     } plainAfter{f.File1};
     bool listed = step([&] { f.File1.setPath(path); });
     if (overtaken())
