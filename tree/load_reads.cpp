@@ -1,7 +1,7 @@
 #include "tree/load_reads.h"
 
-#include "platform/readbatch.h"
-#include "platform/xdgfolders.h"
+#include "platform/core/readbatch.h"
+#include "platform/shell/xdgfolders.h"
 
 #include <QMutex>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/error.h"
-#include "platform/filesystem.h"
-#include "platform/shellicons.h"
+#include "platform/core/error.h"
+#include "platform/files/filesystem.h"
+#include "platform/shell/shellicons.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,7 @@
 // calls (platform/fscalls.h), which waits in every call: a FUSE file system would need a device
 // and privileges that a test cannot count on.
 #include "app/requestloop.h"
-#include "platform/fscalls.h"
+#include "platform/core/fscalls.h"
 #include "support/environment_override.h"
 #include "tree_fixture.h"
 

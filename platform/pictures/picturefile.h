@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/files/hostfile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+
+// The picture loader's view of a file: opened by its host bytes, its format decided from its
+// content, its header read and its completeness checked before any decoder touches it.
+
+namespace platform {
+
+enum class PictureFormat { Unknown, Bmp, Jpeg, Gif, Icon, Metafile };
+
+/// The largest icon or cursor image decoded, a side. Icons are 256 x 256 at most in practice; an
+/// image whose header claims more than this is refused before anything is allocated for it.
+constexpr int MaxIconSide = 1024;
+
+/// One image of an icon or cursor file, as its directory and image header describe it.
+struct IconEntry {
+    QSize size;
+    int bitCount = 0;
+};
+
+struct PictureHeader {
+    PictureFormat format = PictureFormat::Unknown;
+    /// The stored size in pixels, before any EXIF orientation; for icons, see icons.
+    QSize size;
+    /// Whether the file holds all the data its header promises (and an RLE bitmap's codes stay
+    /// within the bitmap). Qt's decoders show what they can of a truncated or overrunning file;
+    /// the toolkit refuses one.
+    bool complete = false;
+    QList<IconEntry> icons;
+    /// A progressive or multi-scan JPEG's buffer of coefficients, which its decode holds
+    /// whatever the size it is decoded at; 0 for the others.
+    qint64 coefficientBytes = 0;
+};
+
+/// Reads a file's header, deciding the format from the content alone, never from the name.
+/// An unknown or malformed header gives format Unknown.
+PictureHeader readPictureHeader(const HostFile& file);
+
+/// Qt's decoder for a format: "bmp", "jpeg", "gif" or "ico"; empty for the others.
+QByteArray qtFormatName(PictureFormat format);
+
+/// The image of an icon or cursor closest to target x target pixels: an exact size first, else
+/// the nearest (a larger one on a tie, since shrinking looks better than enlarging); among
+/// equals the deepest colours, then the first. -1 when there is none.
+int chooseIcon(const QList<IconEntry>& icons, int target);
+
+} // namespace platform
