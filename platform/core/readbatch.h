@@ -13,7 +13,7 @@ namespace platform {
 class ReadBatch {
 public:
     /// How many reads of one batch run at the same time at most.
-    static constexpr int InFlight = 32;
+    static constexpr int InFlight = 64;
 
     ReadBatch();
     /// Drops the reads not started and waits for those running.
