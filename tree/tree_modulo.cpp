@@ -211,7 +211,10 @@ void ApriNodo(QString& text, const platform::Node& selected) {
     step([&] { CaricaSottocartelle(path); });
 }
 
-QString PercorsoDaNodo(QString& text) {
+namespace {
+
+// The folder path of a full path, trimmed in place; none when the text holds no colon.
+std::optional<QString> folderPath(QString& text) {
     // Blanks are trimmed, and only blanks, as the drive node's text ends with one when the volume
     // has no name.
     qsizetype start = 0;
@@ -228,7 +231,7 @@ QString PercorsoDaNodo(QString& text) {
     // A text without a colon names no drive.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return QString();
+        return std::nullopt;
     // The drive letter and the colon; a colon at the very start has no letter before it.
     if (colon == 0)
         throw platform::Error(platform::err::InvalidProcedureCall);
@@ -243,8 +246,22 @@ QString PercorsoDaNodo(QString& text) {
     // A drive root ends with "\".
     if (result.size() == 2)
         result += QLatin1Char('\\');
-    PercorsoCorrente = result;
     return result;
+}
+
+} // namespace
+
+QString PercorsoDaNodo(QString& text) {
+    const std::optional<QString> result = folderPath(text);
+    if (!result)
+        return QString();
+    PercorsoCorrente = *result;
+    return *result;
+}
+
+QString folderPathOfNode(QString fullPath) {
+    return platform::guarded::valueOr([&] { return folderPath(fullPath).value_or(QString()); },
+                                      QString());
 }
 
 } // namespace vistolo::TREE_MODULO

@@ -116,4 +116,8 @@ void ReadBatch::wait(bool letEventsRun) {
         std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
+void startRead(std::function<void()> read) {
+    readThreads().start(std::move(read));
+}
+
 } // namespace platform

@@ -35,4 +35,8 @@ private:
     std::shared_ptr<State> state_;
 };
 
+/// Starts one read on the threads of the batches and returns at once: a read ahead of the step
+/// that needs it, which holds what it shares with its reader. What it throws is dropped.
+void startRead(std::function<void()> read);
+
 } // namespace platform
