@@ -20,13 +20,21 @@ mkdir -p "$work/source" "$work/mount"
 gcc -O2 -Wall -o "$work/slowfs" "$here/slowfs.c" $(pkg-config --cflags --libs fuse3)
 "$bench" --make "$work/source"
 
+# The window is drawn on a screen of its own: a private X server.
+"$here/../../scripts/install-packages" xvfb x11-utils
+. "$here/../../tests/e2e/xvfb.bash"
 fuse_pid=
 unmount() {
     if mountpoint -q "$work/mount"; then umount "$work/mount" || umount -l "$work/mount"; fi
     if [ -n "$fuse_pid" ]; then wait "$fuse_pid" 2>/dev/null || true; fi
     fuse_pid=
 }
-trap unmount EXIT
+finish() {
+    unmount
+    stop_xvfb
+}
+trap finish EXIT
+start_xvfb
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 field() { sed -n "s/.* $1=\([0-9.-]*\).*/\1/p; s/^$1=\([0-9.-]*\).*/\1/p"; }
@@ -39,7 +47,7 @@ for d in "${delays[@]}"; do
     for _ in $(seq 1 100); do mountpoint -q "$work/mount" && break; sleep 0.05; done
     out=""
     for _ in $(seq 1 "$runs"); do
-        out+=$("$bench" --run "$work/mount" "$work/calls.log" 2>/dev/null)$'\n'
+        out+=$(QT_QPA_PLATFORM=xcb "$bench" --run "$work/mount" "$work/calls.log" 2>/dev/null)$'\n'
     done
     drive[$d]=$(field drive <<<"$out" | median)
     gap[$d]=$(field gap <<<"$out" | median)
