@@ -161,11 +161,16 @@ bool onGuiThread() {
 }
 
 // The theme's picture of an icon name, or the one in an icon file named by its absolute path.
+// An icon file named by its absolute path, read up to this many bytes.
+constexpr qint64 IconFileLimit = 4 * 1024 * 1024;
+
+QImage iconFromFile(const std::optional<QByteArray>& bytes) {
+    return bytes ? fitted(QImage::fromData(*bytes), iconRatio()) : QImage();
+}
+
 QImage themeIcon(const QString& iconName) {
-    if (iconName.startsWith(QLatin1Char('/'))) {
-        const std::optional<QByteArray> bytes = readHostFile(nameToHost(iconName), 4 * 1024 * 1024);
-        return bytes ? fitted(QImage::fromData(*bytes), iconRatio()) : QImage();
-    }
+    if (iconName.startsWith(QLatin1Char('/')))
+        return iconFromFile(readHostFile(nameToHost(iconName), IconFileLimit));
     // Older .directory files name a theme icon with its file suffix.
     QString name = iconName;
     for (const char* suffix : {".png", ".svg", ".xpm"}) {
@@ -260,7 +265,10 @@ QImage ShellImageList::image(int index) {
     if (it != images_.constEnd())
         return it.value();
     Q_ASSERT_X(onGuiThread(), "ShellImageList::image", "the theme's icons need the GUI thread");
-    QImage img = onGuiThread() ? themeIcon(names_.at(index)) : QImage();
+    return keepImage(index, onGuiThread() ? themeIcon(names_.at(index)) : QImage());
+}
+
+QImage ShellImageList::keepImage(int index, QImage img) {
     if (img.isNull())
         img = drawnShellIcon(names_.at(index), iconRatio());
     images_.insert(index, img);
@@ -273,6 +281,16 @@ const UserFolders& ShellImageList::userFolders() {
         userFolders_ = UserFolders::read();
     return *userFolders_;
 }
+
+namespace {
+
+ShellPathFacts ofKind(int index) {
+    ShellPathFacts facts;
+    facts.index = index;
+    return facts;
+}
+
+} // namespace
 
 ShellPathFacts readShellPathFacts(const QString& windowsPath,
                                   const std::function<const UserFolders&()>& userFolders) {
@@ -291,18 +309,26 @@ ShellPathFacts readShellPathFacts(const QString& windowsPath,
     // A drive shows its kind's icon even when it is not ready, as a drive without a medium does;
     // the hidden drive of the Windows directory is a folder like any other.
     if (drive && !drive->hidden && isDriveRoot(windowsPath))
-        return {List::driveIndex(drive->kind), {}};
+        return ofKind(List::driveIndex(drive->kind));
     struct stat st {};
     fscalls::before();
     if (::stat(host.constData(), &st) != 0)
         return {};
     if (!S_ISDIR(st.st_mode))
-        return {(st.st_mode & 0111) ? List::Application : List::Document, {}};
+        return ofKind((st.st_mode & 0111) ? List::Application : List::Document);
     const QString own = directoryIcon(host);
-    if (!own.isEmpty())
-        return {List::Folder, own};
+    if (!own.isEmpty()) {
+        ShellPathFacts facts = ofKind(List::Folder);
+        facts.ownIcon = own;
+        // An icon file named by its path is read with the folder, off the GUI thread.
+        if (own.startsWith(QLatin1Char('/'))) {
+            facts.ownIconFileRead = true;
+            facts.ownIconFile = readHostFile(nameToHost(own), IconFileLimit);
+        }
+        return facts;
+    }
     const int special = List::userFolderIndex(userFolders(), host);
-    return {special != List::None ? special : List::Folder, {}};
+    return ofKind(special != List::None ? special : List::Folder);
 }
 
 int ShellImageList::indexOf(const QString& windowsPath) {
@@ -316,7 +342,13 @@ int ShellImageList::indexOf(const QString& windowsPath) {
 }
 
 int ShellImageList::indexOf(const ShellPathFacts& facts) {
-    return facts.ownIcon.isEmpty() ? facts.index : indexOfName(facts.ownIcon);
+    if (facts.ownIcon.isEmpty())
+        return facts.index;
+    const int index = indexOfName(facts.ownIcon);
+    // The picture of an icon file read with the facts is made from what was read.
+    if (facts.ownIconFileRead && !images_.contains(index))
+        keepImage(index, iconFromFile(facts.ownIconFile));
+    return index;
 }
 
 void ShellImageList::setReadAhead(const QHash<QString, ShellPathFacts>* facts) {

@@ -55,6 +55,10 @@ struct ShellPathFacts {
     int index = 0;
     /// The icon name that a folder's .directory gives it, in place of the index; empty for none.
     QString ownIcon;
+    /// Whether ownIcon names an icon file by its path and that file was read with the facts,
+    /// and what it holds (nothing when it could not be read).
+    bool ownIconFileRead = false;
+    std::optional<QByteArray> ownIconFile;
 };
 
 /// The system image list of small (16 x 16) icons. Indices are stable for the life of the
@@ -120,6 +124,8 @@ private:
     ShellImageList& operator=(const ShellImageList&) = delete;
 
     const UserFolders& userFolders();
+    /// Keeps the picture of an index, the drawn one when img is null, and gives it back.
+    QImage keepImage(int index, QImage img);
 
     QList<QString> names_;
     QHash<QString, int> byName_;

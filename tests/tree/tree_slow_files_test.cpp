@@ -9,6 +9,7 @@
 #include "support/environment_override.h"
 #include "tree_fixture.h"
 
+#include <QBuffer>
 #include <QThread>
 
 #include <atomic>
@@ -78,6 +79,17 @@ protected:
         fixture.write(QStringLiteral("c/uno/beta/.directory"),
                       "[Desktop Entry]\nIcon=vistolo-proprio\n");
         fixture.write(QStringLiteral("c/tre/nota.txt"), "not a folder");
+        // An icon file named by its path, on the slow file system too, for a folder that only
+        // the click on "uno" loads.
+        QImage mark(16, 16, QImage::Format_ARGB32);
+        mark.fill(QColor(0x20, 0x90, 0x40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        mark.save(&buffer, "PNG");
+        const QString icon = fixture.write(QStringLiteral("c/icone/verde.png"), png);
+        fixture.write(QStringLiteral("c/uno/alfa/profondo/.directory"),
+                      "[Desktop Entry]\nIcon=" + icon.toUtf8() + "\n");
     }
     void TearDown() override {
         config.reset();
@@ -140,6 +152,11 @@ TEST_F(SlowFilesTest, ASlowFileSystemGivesTheTreeAFastOneGives) {
     EXPECT_NE(imageOf(QStringLiteral("C:\\due")), imageOf(QStringLiteral("C:\\tre")));
     EXPECT_NE(imageOf(QStringLiteral("C:\\uno\\beta")), imageOf(QStringLiteral("C:\\tre")));
     EXPECT_NE(imageOf(QStringLiteral("C:\\casa\\Pictures")), imageOf(QStringLiteral("C:\\tre")));
+    const int ownFile = imageOf(QStringLiteral("C:\\uno\\alfa\\profondo"));
+    ASSERT_GT(ownFile, 0);
+    EXPECT_EQ(slow.images[static_cast<std::size_t>(ownFile - 1)].pixelColor(8, 8),
+              QColor(0x20, 0x90, 0x40))
+        << "the icon file's picture";
     EXPECT_NE(imageOf(QStringLiteral("C:\\uno\\alfa\\profondo")), -1) << "the click on uno";
     EXPECT_EQ(imageOf(QStringLiteral("C:\\Recycled\\dentro")), -1) << "a recycle bin's folders";
 
