@@ -101,6 +101,7 @@ public:
     /// Answers the queries of the paths in facts from them, read ahead off the GUI thread, instead
     /// of asking the file system; nullptr: none. The table must outlive its use.
     void setReadAhead(const QHash<QString, ShellPathFacts>* facts);
+    const QHash<QString, ShellPathFacts>* readAhead() const { return readAhead_; }
     /// The index of a drive of the kind.
     static int driveIndex(Drive::Kind kind);
     /// The index of a host folder that is one of the user's own folders; 0 for any other.
@@ -145,15 +146,20 @@ ShellPathFacts readShellPathFacts(const QString& windowsPath,
 
 /// While it lives, the shell answers the queries of the paths it holds from what was read of
 /// them ahead (readShellPathFacts on worker threads), so that a load asks the file system
-/// nothing on the GUI thread. GUI thread only; they do not nest.
+/// nothing on the GUI thread. GUI thread only; an inner one stands in for an outer one until it
+/// goes.
 class ShellReadAhead {
 public:
-    explicit ShellReadAhead(const QHash<QString, ShellPathFacts>& facts) {
+    explicit ShellReadAhead(const QHash<QString, ShellPathFacts>& facts)
+        : outer_(ShellImageList::instance().readAhead()) {
         ShellImageList::instance().setReadAhead(&facts);
     }
-    ~ShellReadAhead() { ShellImageList::instance().setReadAhead(nullptr); }
+    ~ShellReadAhead() { ShellImageList::instance().setReadAhead(outer_); }
     ShellReadAhead(const ShellReadAhead&) = delete;
     ShellReadAhead& operator=(const ShellReadAhead&) = delete;
+
+private:
+    const QHash<QString, ShellPathFacts>* outer_;
 };
 
 /// The image list handle: the service itself, or null when a query did not resolve its path.
