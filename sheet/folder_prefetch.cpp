@@ -22,8 +22,13 @@ namespace {
 // Wakes the GUI thread when the reading is done, and runs the start of the decodes there.
 class Waker final : public QObject {};
 
-std::unique_ptr<FolderPrefetch> waiting;
-const ModuleState prefetchState([] { waiting.reset(); });
+// The reading begun by a click for its fill. Never destroyed at exit: it may hold decodes, whose
+// queue goes before the statics of this file would.
+std::unique_ptr<FolderPrefetch>& waiting() {
+    static auto* slot = new std::unique_ptr<FolderPrefetch>;
+    return *slot;
+}
+const ModuleState prefetchState([] { waiting().reset(); });
 
 } // namespace
 
@@ -128,11 +133,15 @@ std::unique_ptr<ThumbnailDecodes> FolderPrefetch::takeDecodes(const QStringList&
 
 void prefetchFolder(const QString& path) {
     Foto& f = FOTO();
-    waiting = std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+    waiting() = std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+}
+
+void dropFolderPrefetch() {
+    waiting().reset();
 }
 
 std::unique_ptr<FolderPrefetch> takeFolderPrefetch(const QString& path) {
-    std::unique_ptr<FolderPrefetch> taken = std::move(waiting);
+    std::unique_ptr<FolderPrefetch> taken = std::move(waiting());
     if (taken && taken->path() == path)
         return taken;
     Foto& f = FOTO();

@@ -53,6 +53,8 @@ private:
 /// loads the folders below it). The next fill takes it over when it shows that folder and drops
 /// it otherwise. GUI thread only.
 void prefetchFolder(const QString& path);
+/// Drops the reading begun for a fill that will not come (its click was overtaken).
+void dropFolderPrefetch();
 /// The reading begun for path, handed over; a new one when none was begun for it.
 std::unique_ptr<FolderPrefetch> takeFolderPrefetch(const QString& path);
 

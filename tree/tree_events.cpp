@@ -58,8 +58,11 @@ void openNode(const platform::Node& node, const platform::Node& selected) {
     const std::int32_t icon = IconaCorrente;
     // The clicked node is the one to close at the next click.
     step([&] { NodoPrecedente = selected; });
-    if (requests.overtaken())
+    // An overtaken click shows nothing: its folder's decodes stop.
+    if (requests.overtaken()) {
+        dropFolderPrefetch();
         return;
+    }
     // The sheet. It gives way as soon as a newer click waits.
     if (test([] { return !PercorsoCorrente.isEmpty(); }))
         step([] { MostraCartella(PercorsoCorrente); });
