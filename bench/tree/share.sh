@@ -39,7 +39,7 @@ start_xvfb
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 field() { sed -n "s/.* $1=\([0-9.-]*\).*/\1/p; s/^$1=\([0-9.-]*\).*/\1/p"; }
 
-declare -A drive gap screen gui all added
+declare -A start drive gap screen gui all added
 for d in "${delays[@]}"; do
     "$work/slowfs" "$work/source" "$work/mount" "$d" "$work/calls.log" -f \
         -o ro,max_threads=128 2>/dev/null &
@@ -49,6 +49,7 @@ for d in "${delays[@]}"; do
     for _ in $(seq 1 "$runs"); do
         out+=$(QT_QPA_PLATFORM=xcb "$bench" --run "$work/mount" "$work/calls.log" 2>/dev/null)$'\n'
     done
+    start[$d]=$(field start <<<"$out" | median)
     drive[$d]=$(field drive <<<"$out" | median)
     gap[$d]=$(field gap <<<"$out" | median)
     screen[$d]=$(field screen <<<"$out" | median)
@@ -61,6 +62,8 @@ done
 echo "cores: $(nproc); median of $runs runs; drive A: 200 folders, C: 300 photos"
 printf '%-52s' "delay per file-system call"
 for d in "${delays[@]}"; do printf '%12s' "$d ms"; done; echo
+printf '%-52s' "start: window and tree (C: and its folders), ms"
+for d in "${delays[@]}"; do printf '%12s' "${start[$d]}"; done; echo
 printf '%-52s' "drive click: tree filled (${added[0]} nodes), ms"
 for d in "${delays[@]}"; do printf '%12s' "${drive[$d]}"; done; echo
 printf '%-52s' "longest the window did not answer, ms"
