@@ -7,6 +7,7 @@
 #include "platform/core/guard.h"
 #include "platform/core/numbers.h"
 #include "platform/core/offthread.h"
+#include "sheet/folder_prefetch.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/thumbnail_focus.h"
 #include "sheet/thumbnail_tips.h"
@@ -104,21 +105,35 @@ bool removeOldThumbnails(Foto& f, const Fill& fill) {
 
 // Points the file list at the folder and has it read the folder again even when the path is
 // unchanged. A folder that cannot be listed shows an empty sheet, not the previous folder's files.
-// A big folder takes a while to read: it is read off the GUI thread while events run. A newer fill
-// that ran meanwhile has pointed the list at its own folder, which this one's reading then leaves
-// alone. Whether the fill goes on.
-bool readFolder(Foto& f, const QString& path, const Fill& fill) {
+// A big folder takes a while to read: it is read off the GUI thread while events run, or was read
+// ahead (the prefetch). A newer fill that ran meanwhile has pointed the list at its own folder,
+// which this one's reading then leaves alone. Whether the fill goes on.
+bool readFolder(Foto& f, const QString& path, FolderPrefetch& prefetch, const Fill& fill) {
     f.File1.setLister([&](const QByteArray& host) {
         QList<platform::FolderEntry> entries;
-        platform::runWhileEventsRun(
-            [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
+        if (prefetch.reads(host))
+            entries = prefetch.files();
+        else
+            platform::runWhileEventsRun(
+                [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
         if (fill.overtaken())
             throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
         return entries;
     });
+    // Whether the path names a folder is asked off the GUI thread too: on a share that costs.
+    f.File1.setFolderTest([&](const QByteArray& host) {
+        if (prefetch.reads(host))
+            return prefetch.isFolder();
+        bool folder = false;
+        platform::runWhileEventsRun([&] { folder = platform::isHostFolder(host); });
+        return folder;
+    });
     struct PlainReading {
         platform::FileListBox& list;
-        ~PlainReading() { list.setLister({}); }
+        ~PlainReading() {
+            list.setLister({});
+            list.setFolderTest({});
+        }
     } plainAfter{f.File1};
     bool listed = step([&] { f.File1.setPath(path); });
     if (fill.overtaken())
@@ -204,6 +219,10 @@ void showBarOnceTooTall(Foto& f) {
 void MostraCartella(QString path) {
     Foto& f = FOTO();
     const Fill fill;
+    // The folder's listing, and then the decodes of its first files, are read from now on (or
+    // were begun by the click, while the tree loaded): they are in flight while the old
+    // thumbnails go.
+    const std::unique_ptr<FolderPrefetch> prefetch = takeFolderPrefetch(path);
     // The sheet goes back to its top and the bar away until the rows need it.
     step([&] { f.VScroll1.setValue(0); });
     step([&] { f.VScroll1.setVisible(platform::False); });
@@ -214,24 +233,27 @@ void MostraCartella(QString path) {
         return;
     if (!removeOldThumbnails(f, fill))
         return;
-    if (!readFolder(f, path, fill))
+    if (!readFolder(f, path, *prefetch, fill))
         return;
     // The files are named below the folder.
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
     const FolderFiles files = filesOf(f, path);
-    ThumbnailDecodes decodes(files.paths, thumbnailDisplaySize(f));
-    fill.decodeWith(decodes);
+    // The decodes begun with the listing, when they are of these files.
+    std::unique_ptr<ThumbnailDecodes> decodes = prefetch->takeDecodes(files.paths);
+    if (!decodes)
+        decodes = std::make_unique<ThumbnailDecodes>(files.paths, thumbnailDisplaySize(f));
+    fill.decodeWith(*decodes);
 
     // One thumbnail per file, in the list's order, row by row.
-    for (std::int32_t i = 0; i < decodes.count(); ++i) {
+    for (std::int32_t i = 0; i < decodes->count(); ++i) {
         const std::int32_t k = i + 1;
         // The thumbnail and its caption, hidden copies of the templates.
         step([&] { f.Foto1.load(k); });
         step([&] { f.Label1.load(k); });
         // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
         const bool loaded = step([&] {
-            platform::PictureRef picture = decodes.take(i);
+            platform::PictureRef picture = decodes->take(i);
             if (!fill.overtaken())
                 f.Foto1(k).setPicture(picture);
         });
