@@ -78,6 +78,6 @@ echo "big folders of distinct files:"
 echo
 cmake --build "$build" --target progressive_bench -j"$(nproc)" >/dev/null
 progressive=${photos}-progressive
-"$build/bench/memory/progressive_bench" --make "$progressive" 20
+QT_QPA_PLATFORM=offscreen "$build/bench/memory/progressive_bench" --make "$progressive" 20
 echo "20 progressive JPEGs of 50 MP (targets: peak under 250 MB, after under 80 MB):"
-"$build/bench/memory/progressive_bench" --fill "$progressive" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bench/memory/progressive_bench" --fill "$progressive" 2>/dev/null
