@@ -16,9 +16,10 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "bench/sensor_noise.h"
-#include "platform/decodecache.h"
-#include "platform/decodelimits.h"
-#include "platform/naturalview.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/decodelimits.h"
+#include "platform/pictures/naturalview.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "tree/tree_state.h"
@@ -315,6 +316,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--make"))
         return make(args.at(2));
