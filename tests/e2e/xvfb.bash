@@ -59,6 +59,10 @@ EOF
 # Starts a private X server and a private session. With E2E_FBDIR set to a folder, the server
 # keeps its screen in an XWD file there; without, in a folder of the session. screen_box reads it.
 start_xvfb() {
+    if [ ! -x "${E2E_PIXELS:-}" ] || [ ! -x "${E2E_PING:-}" ]; then
+        echo "E2E_PIXELS and E2E_PING name no programs of ours: run the tests with ctest" >&2
+        return 1
+    fi
     private_session
     if [ -z "${E2E_FBDIR:-}" ]; then
         export E2E_FBDIR=$E2E_SESSION/fb
@@ -110,7 +114,6 @@ wait_window() {
 # y0 <= y < y1, with their bounding box: prints "n x0 y0 x1 y1" (x1 and y1 past the last pixel),
 # "0 0 0 0 0" for none. The screen is Xvfb's framebuffer file in E2E_FBDIR.
 screen_box() {
-    [ -n "${E2E_PIXELS:-}" ] || fail "E2E_PIXELS names no pixel counter (run the tests with ctest)"
     "$E2E_PIXELS" "$E2E_FBDIR/Xvfb_screen0" "$2" "$3" "$4" "$5" "$1"
 }
 
@@ -136,7 +139,6 @@ window_geometry() {
 # of the program's event loop than the input. Fails when the window does not answer (the program
 # ended, or hangs) within $2 seconds (E2E_PATIENCE unless given).
 wait_input_read() {
-    [ -n "${E2E_PING:-}" ] || fail "E2E_PING names no ping program (run the tests with ctest)"
     local ms=$((${2:-$E2E_PATIENCE} * 1000))
     "$E2E_PING" "$1" "$ms" 2>/dev/null && "$E2E_PING" "$1" "$ms" 2>/dev/null
 }
