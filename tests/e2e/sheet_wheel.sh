@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The wheel over the sheet scrolls it. The fixture drive C holds 30 pictures in its root, the
-# first magenta, the last cyan, the others yellow; the tree is moved up to the drive node with the
-# keyboard, which fills the sheet as a click on it does. A notch down over the first thumbnail
+# first magenta, the thirteenth (the first of the fourth row, four to a row beside the bar) green,
+# the last cyan, the others yellow; the tree is moved up to the drive node with the keyboard,
+# which fills the sheet as a click on it does. A notch down over the first thumbnail
 # moves the sheet by the desktop's rows (three, without a desktop's setting), so the magenta
 # thumbnail leaves the viewport's top and the fourth row takes the first one's place; a notch up
 # brings it back to the very place it had.
@@ -18,7 +19,8 @@ export E2E_FBDIR="$fixture/fb"
 
 bmp24 "$fixture/c/p01.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p02.bmp" 64 48 ffff00
-for n in $(seq 3 29); do cp "$fixture/c/p02.bmp" "$fixture/c/p$n.bmp"; done
+for n in $(seq -w 3 29); do cp "$fixture/c/p02.bmp" "$fixture/c/p$n.bmp"; done
+bmp24 "$fixture/c/p13.bmp" 64 48 00ff00
 bmp24 "$fixture/c/p30.bmp" 64 48 00ffff
 
 start_xvfb || exit 1
@@ -60,7 +62,7 @@ wait_until "$E2E_PATIENCE" at_top ||
 yellow=($(screen_box ffff00 $sheet))
 [ "${yellow[0]}" -ge 20000 ] || fail "only ${yellow[0]} yellow pixels on the sheet before the wheel"
 
-xdotool mousemove $mid click 5
+xdotool mousemove $mid click 5 mousemove $away
 gone=(1)
 magenta_gone() {
     gone=($(screen_box ff00ff $sheet))
@@ -71,14 +73,21 @@ wait_until "$E2E_PATIENCE" magenta_gone ||
 after=($(screen_box ffff00 $sheet))
 [ "${after[0]}" -ge 20000 ] || fail "only ${after[0]} yellow pixels on the sheet after the wheel"
 # Three rows of 111 pixels (1665 twips) are 99 steps of the bar, 330 pixels: the fourth row
-# now begins 3 pixels below where the first began.
-shift=$((after[2] - top[2]))
-[ "$shift" -ge 2 ] && [ "$shift" -le 4 ] ||
-    fail "the yellow thumbnails begin at ${after[2]}, not 3 pixels below ${top[2]}"
+# now begins 3 pixels below where the first began, its first thumbnail, green, in the first one's
+# column (two rows would leave it 2 pixels below the first's place, one row lower).
+fourth=(0)
+fourth_drawn() {
+    fourth=($(screen_box 00ff00 $sheet))
+    [ "${fourth[0]}" = "${top[0]}" ]
+}
+wait_until "$E2E_PATIENCE" fourth_drawn
+shift=$((fourth[2] - top[2]))
+[ "${fourth[0]}" = "${top[0]}" ] && [ "${fourth[1]}" = "${top[1]}" ] && [ "$shift" = 3 ] ||
+    fail "the fourth row's first thumbnail is at ${fourth[*]}, not 3 pixels below ${top[*]}"
 
-# The pointer, which the server draws into its screen, goes back over the tree where it was
-# when the thumbnail was measured.
-xdotool click 4 mousemove $away
+# A notch up; the pointer, which the server draws into its screen, goes back over the tree where
+# it was when the thumbnail was measured.
+xdotool mousemove $mid click 4 mousemove $away
 back=(0)
 magenta_back() {
     back=($(screen_box ff00ff $sheet))

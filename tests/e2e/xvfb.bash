@@ -143,6 +143,15 @@ wait_input_read() {
     "$E2E_PING" "$1" "$ms" 2>/dev/null && "$E2E_PING" "$1" "$ms" 2>/dev/null
 }
 
+# What became of a process, for a failure's message: whether it runs, and how.
+program_state() {
+    if kill -0 "$1" 2>/dev/null; then
+        echo "it runs: $(ps -o stat=,wchan=,time= -p "$1" | xargs)"
+    else
+        echo "it has ended"
+    fi
+}
+
 # Waits up to five seconds (or $2 tenths of a second) for a process to end and sets exit_code
 # to its exit code; when it runs on, it is killed and the call fails. It must run in the shell
 # that started the process (not inside $(...)): only that shell can wait for it.
@@ -180,7 +189,7 @@ start_on_drive() {
     export QT_QPA_PLATFORM=xcb
     VISTOLO_DRIVES="C=$1|SISTEMA" "$program" &
     pid=$!
-    id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
+    id=$(wait_window "Vistolo") || fail "no window titled Vistolo ($(program_state "$pid"))"
     window_geometry "$id"
     fx=$win_x fy=$win_y fw=$win_w fh=$win_h
     tree="$fx $((fx + fw / 3)) $fy $((fy + fh))"
