@@ -90,7 +90,8 @@ session() {
         2>"$fixture/$name.stderr" &
     strace_pid=$!
 
-    id=$(wait_window "Vistolo") || fail "$name: no window titled Vistolo"
+    id=$(wait_window "Vistolo") ||
+        fail "$name: no window titled Vistolo: $(tail -n 5 "$fixture/$name.stderr")"
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     if [ "$mode" = fill ]; then
         # Focus the tree by a click below its nodes, which selects nothing, then move up from

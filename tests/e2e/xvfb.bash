@@ -76,9 +76,11 @@ start_xvfb() {
     local numfile=$E2E_SESSION/display
     : >"$numfile"
     # Key repeat waits a minute: a key held by a test is one press and one release, whatever the
-    # load on the machine (Qt tells a repeated release from a real one by timing).
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp -ardelay 60000 \
-        -fbdir "$E2E_FBDIR" 3>"$numfile" >/dev/null 2>&1 &
+    # load on the machine (Qt tells a repeated release from a real one by timing). The server
+    # never resets: by default it does when its last client leaves, and while it does it refuses
+    # the next one (the program, after a helper's look at the server).
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp -noreset \
+        -ardelay 60000 -fbdir "$E2E_FBDIR" 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     _e2e_server_answers() {
         local n
@@ -190,9 +192,11 @@ wait_tree_drawn() {
 # thumbnails are.
 start_on_drive() {
     export QT_QPA_PLATFORM=xcb
-    VISTOLO_DRIVES="C=$1|SISTEMA" "$program" &
+    # What the program says goes to the test's output and, for a failure's message, to a file.
+    VISTOLO_DRIVES="C=$1|SISTEMA" "$program" 2> >(tee "$E2E_SESSION/program.stderr" >&2) &
     pid=$!
-    id=$(wait_window "Vistolo") || fail "no window titled Vistolo ($(program_state "$pid"))"
+    id=$(wait_window "Vistolo") || fail "no window titled Vistolo ($(program_state "$pid")):
+$(tail -n 5 "$E2E_SESSION/program.stderr")"
     window_geometry "$id"
     fx=$win_x fy=$win_y fw=$win_w fh=$win_h
     tree="$fx $((fx + fw / 3)) $fy $((fy + fh))"
