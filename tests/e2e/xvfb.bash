@@ -62,8 +62,13 @@ EOF
 # Starts a private X server and a private session. With E2E_FBDIR set to a folder, the server
 # keeps its screen in an XWD file there; without, in a folder of the session. screen_box reads it.
 start_xvfb() {
-    if [ ! -x "${E2E_PIXELS:-}" ] || [ ! -x "${E2E_PING:-}" ]; then
-        echo "E2E_PIXELS and E2E_PING name no programs of ours: run the tests with ctest" >&2
+    # ctest names our two programs; a test run by hand finds them beside the program's tests.
+    local built
+    built=$(dirname "${program:-.}")/tests
+    [ -n "${E2E_PIXELS:-}" ] || E2E_PIXELS=$built/e2e_pixels
+    [ -n "${E2E_PING:-}" ] || E2E_PING=$built/e2e_ping
+    if [ ! -x "$E2E_PIXELS" ] || [ ! -x "$E2E_PING" ]; then
+        echo "no e2e_pixels and e2e_ping of ours: run the tests with ctest" >&2
         return 1
     fi
     private_session
@@ -205,10 +210,11 @@ $(tail -n 5 "$E2E_SESSION/program.stderr")"
 }
 
 # Moves the tree's selection from the start's node (the drive's first folder) up to the drive
-# node with the keyboard, which raises NodeClick as a click does, after focusing the tree by a
-# click below its nodes, which selects nothing. The server hands the program the click before the
-# key, and the program moves its focus on the click.
+# node with the keyboard, which raises NodeClick as a click does, once the tree is drawn, after
+# focusing the tree by a click below its nodes, which selects nothing. The server hands the
+# program the click before the key, and the program moves its focus on the click.
 show_drive_root() {
+    wait_tree_drawn "$fx" $((fx + fw / 3)) "$fy" $((fy + fh))
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     xdotool mousemove $((fx + 60)) $((fy + 300)) click 1
     xdotool key Up
