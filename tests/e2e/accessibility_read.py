@@ -87,16 +87,11 @@ try:
     env = dict(os.environ)
     env["XDG_RUNTIME_DIR"] = os.path.join(fixture, "run")
     socket = os.path.join(fixture, "run", "session-bus")
-    # The buses are the machine's programs and read their own installed data (the bus's services,
-    # the launcher's settings schemas); the program keeps the private data folders it was given.
-    bus_env = dict(env)
-    bus_env["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share"
     start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-           "--address=unix:path=" + socket], bus_env)
+           "--address=unix:path=" + socket], env)
     wait_for("session bus", lambda: os.path.exists(socket), 10)
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
-    bus_env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], bus_env)
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env)
 
     # The program asks the session bus for the accessibility bus once, at its start: the
     # launcher must own its name by then.
@@ -104,7 +99,7 @@ try:
         asked = subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             "string:org.a11y.Bus"], env=bus_env, capture_output=True, text=True)
+             "string:org.a11y.Bus"], env=env, capture_output=True, text=True)
         return asked.returncode == 0 and "boolean true" in asked.stdout
     wait_for("accessibility bus launcher", launcher_ready, 10)
     os.environ.update(env)

@@ -30,12 +30,14 @@ wait_until() {
 # the program does reaches them. stop_xvfb removes it.
 private_session() {
     E2E_SESSION=$(mktemp -d)
-    mkdir -p "$E2E_SESSION"/{home,config,cache,data,state,tmp,share,etc}
+    mkdir -p "$E2E_SESSION"/{home,config,cache,data,state,tmp,share}
     mkdir -m 700 "$E2E_SESSION/run"
     export HOME=$E2E_SESSION/home TMPDIR=$E2E_SESSION/tmp XDG_RUNTIME_DIR=$E2E_SESSION/run
     export XDG_CONFIG_HOME=$E2E_SESSION/config XDG_CACHE_HOME=$E2E_SESSION/cache
     export XDG_DATA_HOME=$E2E_SESSION/data XDG_STATE_HOME=$E2E_SESSION/state
-    export XDG_DATA_DIRS=$E2E_SESSION/share XDG_CONFIG_DIRS=$E2E_SESSION/etc
+    # The system's folders as a bare session has them, none that a desktop adds: what installed
+    # packages bring (a window manager's settings, the buses' services) stays in reach.
+    export XDG_DATA_DIRS=/usr/local/share:/usr/share XDG_CONFIG_DIRS=/etc/xdg
     # The pointer, which the server draws into its screen, is the server's own, not a theme's.
     export XCURSOR_PATH=$E2E_SESSION/share/icons
     unset XCURSOR_THEME XCURSOR_SIZE
@@ -45,14 +47,16 @@ private_session() {
         QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON \
         QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
     # The tests' fonts (ctest names their configuration), with a cache of this session first:
-    # whatever fontconfig writes goes there, never into the one the other tests read.
-    if [ -n "${FONTCONFIG_FILE:-}" ]; then
+    # whatever fontconfig writes goes there, never into the one the other tests read. A test that
+    # starts a second server starts from the tests' configuration again.
+    E2E_FONTCONFIG=${E2E_FONTCONFIG:-${FONTCONFIG_FILE:-}}
+    if [ -n "$E2E_FONTCONFIG" ]; then
         cat >"$E2E_SESSION/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <cachedir>$E2E_SESSION/fontconfig</cachedir>
-  <include>$FONTCONFIG_FILE</include>
+  <include>$E2E_FONTCONFIG</include>
 </fontconfig>
 EOF
         export FONTCONFIG_FILE=$E2E_SESSION/fonts.conf
