@@ -39,7 +39,8 @@ int make(const QString& folder, int count) {
         p.fillRect(img.rect(), light);
         p.end();
         bench::addSensorNoise(img, i, 24);
-        QImageWriter writer(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
+        QImageWriter writer(
+            QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
         writer.setFormat("jpeg");
         writer.setQuality(85);
         writer.setProgressiveScanWrite(true);

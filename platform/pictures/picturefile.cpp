@@ -1,7 +1,7 @@
 #include "platform/pictures/picturefile.h"
 
-#include "platform/pictures/decodebudget.h"
 #include "platform/core/error.h"
+#include "platform/pictures/decodebudget.h"
 #include "platform/pictures/filecursor.h"
 
 #include <QFile>
