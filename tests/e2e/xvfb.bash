@@ -29,7 +29,14 @@ wait_until() {
 # the machine's user or of another test running beside this one reaches the program, and nothing
 # the program does reaches them. stop_xvfb removes it.
 private_session() {
-    E2E_SESSION=$(mktemp -d)
+    # Below the machine's temporary folder, also for a test's second server (the first session's
+    # temporary folder went with it).
+    E2E_TMPDIR=${E2E_TMPDIR:-${TMPDIR:-/tmp}}
+    E2E_SESSION=$(mktemp -d -p "$E2E_TMPDIR") && [ -d "$E2E_SESSION" ] || {
+        E2E_SESSION=
+        echo "could not make a session folder in $E2E_TMPDIR" >&2
+        return 1
+    }
     mkdir -p "$E2E_SESSION"/{home,config,cache,data,state,tmp,share}
     mkdir -m 700 "$E2E_SESSION/run"
     export HOME=$E2E_SESSION/home TMPDIR=$E2E_SESSION/tmp XDG_RUNTIME_DIR=$E2E_SESSION/run
@@ -75,9 +82,9 @@ start_xvfb() {
         echo "no e2e_pixels and e2e_ping of ours: run the tests with ctest" >&2
         return 1
     fi
-    private_session
-    if [ -z "${E2E_FBDIR:-}" ]; then
-        export E2E_FBDIR=$E2E_SESSION/fb
+    private_session || return 1
+    if [ -z "${E2E_FBDIR:-}" ] || [ -n "${E2E_OWN_FBDIR:-}" ]; then
+        export E2E_FBDIR=$E2E_SESSION/fb E2E_OWN_FBDIR=1
         mkdir -p "$E2E_FBDIR"
     fi
     # The server picks a free display itself and writes its number: tests running side by side
