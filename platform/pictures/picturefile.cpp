@@ -4,7 +4,6 @@
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/filecursor.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <array>
@@ -16,55 +15,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-HostFile::HostFile(const QByteArray& hostPath) {
-    if (hostPath.isEmpty() || hostPath.contains('\0'))
-        throw Error(err::FileNotFound);
-    // O_NONBLOCK: opening a pipe for reading must not wait for a writer; it is refused below.
-    fd_ = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0)
-        throw Error(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::FileNotFound);
-    struct stat st {};
-    const bool statted = ::fstat(fd_, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        throw Error(!statted || S_ISDIR(st.st_mode) ? err::FileNotFound : err::InvalidPicture);
-    }
-    identity_.size = st.st_size;
-    identity_.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
-HostFile::~HostFile() {
-    ::close(fd_);
-}
-
-qint64 HostFile::readAt(qint64 offset, char* into, qint64 n) const {
-    qint64 done = 0;
-    while (done < n && offset >= 0) {
-        const ssize_t got = ::pread(fd_, into + done, size_t(n - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-QByteArray HostFile::readAt(qint64 offset, qint64 n) const {
-    if (offset < 0 || n <= 0 || offset >= size())
-        return {};
-    QByteArray out(qsizetype(std::min(n, size() - offset)), Qt::Uninitialized);
-    out.truncate(qsizetype(readAt(offset, out.data(), out.size())));
-    return out;
-}
-
-std::unique_ptr<QIODevice> HostFile::device() const {
-    auto f = std::make_unique<QFile>();
-    if (!f->open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return nullptr;
-    return f;
-}
 
 namespace {
 
