@@ -115,7 +115,9 @@ open_menu "for the slideshow"
 xdotool key Down Return
 zid=$(wait_window "Immagine n") || fail "no viewer after Ripetizione"
 wait_focus "$zid" "the slideshow's viewer did not take the keyboard"
-second_shown() { [ "$(xdotool getwindowname "$zid" 2>/dev/null)" = "Immagine n°   2   C:\\p2.bmp" ]; }
+second_shown() {
+    [ "$(xdotool getwindowname "$zid" 2>/dev/null)" = "Immagine n°   2   C:\\p2.bmp" ]
+}
 wait_until "$E2E_PATIENCE" second_shown
 xdotool mousemove "$mid_x" "$mid_y" key Escape
 wait_gone "Immagine n" "Esc over the slideshow's viewer left it open"
