@@ -41,6 +41,7 @@ struct NaturalViews::Entry {
     QRect region;
     bool ready = false;
     QImage image;
+    QByteArray fileState; ///< the state of the picture's file when the decode began
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 
     bool is(const NaturalPart& part) const {
@@ -100,26 +101,49 @@ NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority) 
             const PictureRef picture = weak.lock();
             if (!picture)
                 return;
+            // Taken before the decode: a change of the file while it runs makes the part stale.
+            const QByteArray state = picture->fileState();
             const QImage image = picture->regionAt(size, region);
             QMutexLocker lock(&link->mutex);
             if (NaturalViews* views = link->views)
                 QMetaObject::invokeMethod(
-                    views, [views, id, image] { views->finished(id, image); },
+                    views, [views, id, image, state] { views->finished(id, image, state); },
                     Qt::QueuedConnection);
         },
         priority);
     return e;
 }
 
-void NaturalViews::finished(std::uint64_t id, const QImage& image) {
+void NaturalViews::finished(std::uint64_t id, const QImage& image, const QByteArray& state) {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [id](const auto& e) { return e->id == id; });
     if (it == entries_.end())
         return; // dropped meanwhile
-    (*it)->ready = true;
-    (*it)->image = image;
-    if (id == shown_ && ready_)
+    Entry& e = **it;
+    e.ready = true;
+    e.image = image;
+    e.fileState = state;
+    if (id != shown_)
+        return;
+    // The file changed while its part was decoded: decoded again from the file as it is now.
+    if (stale(e)) {
+        shown_ = restart(e).id;
+        return;
+    }
+    if (ready_)
         ready_();
+}
+
+bool NaturalViews::stale(const Entry& e) {
+    const PictureRef picture = e.picture.lock();
+    return picture && picture->fileState() != e.fileState;
+}
+
+NaturalViews::Entry& NaturalViews::restart(const Entry& e) {
+    const NaturalPart part{e.picture.lock(), e.size, e.region};
+    const std::uint64_t old = e.id;
+    drop([old](const Entry& x) { return x.id == old; });
+    return start(part, ShownPriority);
 }
 
 void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
@@ -134,6 +158,9 @@ void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
 
 NaturalViews::State NaturalViews::show(const NaturalPart& part) {
     Entry* e = find(part);
+    // A part decoded ahead is shown only while its file is still what it was decoded from.
+    if (e && e->id != shown_ && e->ready && stale(*e))
+        e = &restart(*e);
     if (!e)
         e = &start(part, ShownPriority);
     if (e->id != shown_) {

@@ -33,6 +33,8 @@ public:
     ~NaturalViews() override;
 
     /// The state of a part: decoded (image, null when the picture no longer decodes) or not yet.
+    /// A part is decoded from its picture's file as it is when shown: one decoded ahead whose
+    /// file has changed since (its size or time) is decoded again before it counts as ready.
     struct State {
         bool ready = false;
         QImage image;
@@ -52,7 +54,11 @@ private:
     struct Link;
     Entry* find(const NaturalPart& part);
     Entry& start(const NaturalPart& part, int priority);
-    void finished(std::uint64_t id, const QImage& image);
+    void finished(std::uint64_t id, const QImage& image, const QByteArray& fileState);
+    /// Whether a decoded part's file has changed since its decode began.
+    static bool stale(const Entry& entry);
+    /// Drops an entry and starts its part again, first of all.
+    Entry& restart(const Entry& entry);
     void drop(const std::function<bool(const Entry&)>& unwanted);
 
     std::function<void()> ready_;

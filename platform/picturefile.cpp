@@ -17,6 +17,23 @@
 
 namespace platform {
 
+namespace {
+
+FileIdentity identityOfStat(const struct stat& st) {
+    return FileIdentity{qint64(st.st_size),
+                        qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+FileIdentity identityOf(const QByteArray& hostPath) {
+    struct stat st {};
+    if (hostPath.isEmpty() || hostPath.contains('\0') || ::stat(hostPath.constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return {};
+    return identityOfStat(st);
+}
+
 HostFile::HostFile(const QByteArray& hostPath) {
     if (hostPath.isEmpty() || hostPath.contains('\0'))
         throw Error(err::FileNotFound);
@@ -30,8 +47,7 @@ HostFile::HostFile(const QByteArray& hostPath) {
         ::close(fd_);
         throw Error(!statted || S_ISDIR(st.st_mode) ? err::FileNotFound : err::InvalidPicture);
     }
-    identity_.size = st.st_size;
-    identity_.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    identity_ = identityOfStat(st);
 }
 
 HostFile::~HostFile() {

@@ -19,6 +19,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+/// The identity of the file at a host path as it is now, without opening it; size -1 when there
+/// is no regular file there (gone, a folder, a device).
+FileIdentity identityOf(const QByteArray& hostPath);
+
 /// A regular file open for reading, named by its host bytes (which need not be UTF-8).
 class HostFile {
 public:

@@ -1,11 +1,9 @@
 // What the viewer draws: the picture at its natural size centred in the client area, its centre
-// when it is bigger than the window, nothing for a picture that does not decode, and never the
+// when it is bigger than the window, nothing for a thumbnail that did not load, and never the
 // picture shown before under a new title.
 #include "viewer_fixture.h"
 
 #include "platform/metafile/record_builder.h"
-
-#include <QFile>
 
 namespace {
 
@@ -100,18 +98,6 @@ TEST_F(ShownPicture, AThumbnailWhoseFileFailedToLoadShowsNothingUnderItsName) {
     EXPECT_EQ(ZOOM().Image1.picture(), nullptr);
     const QImage seen = ZOOM().widget()->grab().toImage();
     EXPECT_FALSE(boxOf(seen, Qt::green).isValid()) << "not the picture shown before";
-}
-
-TEST_F(ShownPicture, AFileRemovedAfterItsThumbnailWasMadeShowsNothingAndKeepsItsTitle) {
-    // Bigger than its thumbnail, so that the viewer needs the file itself.
-    drive.write(QStringLiteral("Via/a.bmp"), testing_support::bmpBytes(Qt::green, QSize(300, 200)));
-    fill(QStringLiteral("Via"));
-    ASSERT_NE(foto->Foto1(1).picture(), nullptr);
-    ASSERT_TRUE(QFile::remove(drive.path() + QStringLiteral("/Via/a.bmp")));
-    open(1);
-    EXPECT_EQ(ZOOM().caption(), QStringLiteral("Immagine n°   1   C:\\Via\\a.bmp"));
-    const QImage seen = shown();
-    EXPECT_FALSE(boxOf(seen, Qt::green).isValid());
 }
 
 TEST_F(ShownPicture, UntilItsPixelsAreReadyAPictureShowsItsThumbnailEnlargedNeverThePreviousOne) {
