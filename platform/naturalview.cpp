@@ -1,6 +1,7 @@
 #include "platform/naturalview.h"
 
 #include "platform/decodecache.h"
+#include "platform/decodecancel.h"
 
 #include <QMutex>
 #include <QRunnable>
@@ -103,7 +104,11 @@ NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority) 
                 return;
             // Taken before the decode: a change of the file while it runs makes the part stale.
             const QByteArray state = picture->fileState();
+            // Dropped while it runs (newer clicks made it useless): the decode stops reading.
+            const decodecancel::Scope scope(*cancelled);
             const QImage image = picture->regionAt(size, region);
+            if (decodecancel::requested())
+                return;
             QMutexLocker lock(&link->mutex);
             if (NaturalViews* views = link->views)
                 QMetaObject::invokeMethod(

@@ -1,6 +1,7 @@
 #include "platform/picturefile.h"
 
 #include "platform/decodebudget.h"
+#include "platform/decodecancel.h"
 #include "platform/error.h"
 #include "platform/filecursor.h"
 
@@ -75,8 +76,21 @@ QByteArray HostFile::readAt(qint64 offset, qint64 n) const {
     return out;
 }
 
+namespace {
+
+// The file as Qt's decoders read it: it gives no more bytes once the decode running on this
+// thread is cancelled, so the decoder takes the end of its data and ends.
+class CancellableFile final : public QFile {
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        return decodecancel::requested() ? -1 : QFile::readData(data, maxSize);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QIODevice> HostFile::device() const {
-    auto f = std::make_unique<QFile>();
+    auto f = std::make_unique<CancellableFile>();
     if (!f->open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return nullptr;
     return f;

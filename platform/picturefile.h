@@ -40,7 +40,8 @@ public:
     qint64 readAt(qint64 offset, char* into, qint64 n) const;
     QByteArray readAt(qint64 offset, qint64 n) const;
 
-    /// A device over the whole file for Qt's decoders; it does not own the descriptor.
+    /// A device over the whole file for Qt's decoders; it does not own the descriptor. It reads
+    /// nothing more once the decode on the reading thread is cancelled (decodecancel.h).
     std::unique_ptr<QIODevice> device() const;
 
 private:

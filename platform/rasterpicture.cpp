@@ -3,6 +3,7 @@
 #include "platform/bmpdecoder.h"
 #include "platform/decodebudget.h"
 #include "platform/decodecache.h"
+#include "platform/decodecancel.h"
 #include "platform/decodelimits.h"
 #include "platform/error.h"
 #include "platform/gifdecoder.h"
@@ -305,6 +306,8 @@ std::optional<PictureRef> RasterPicture::replacement() const {
     } catch (const Error&) {
         picture = nullptr;
     }
+    if (decodecancel::requested())
+        return PictureRef(); // the load was cut short: what it found says nothing of the file
     QMutexLocker lock(&mutex_);
     replacedAs_ = now;
     replacedBy_ = picture;

@@ -17,6 +17,12 @@ namespace {
 
 std::unique_ptr<Zoom> viewer;
 
+// Steps the same way less than this apart make a fast pace: ten clicks a second or more, or
+// each click as soon as the picture shows; two a second is calm.
+constexpr qint64 FastStepMs = 300;
+// How far ahead a fast pace is decoded: as many parts as the viewer's decodes run side by side.
+constexpr int FastAhead = 4;
+
 } // namespace
 
 Zoom& ZOOM() {
@@ -69,6 +75,8 @@ void Zoom::Form_Load() {
     setLeft(platform::screenLeft(f) + (screenW - w) / 2);
     setTop(platform::screenTop(f) + (screenH - h) / 2);
     direction_ = 1;
+    fast_ = false;
+    sinceStep_.invalidate();
     Visualizza();
 }
 
@@ -96,12 +104,25 @@ void Zoom::Visualizza() {
 void Zoom::decodeNeighboursAhead() {
     const Foto& f = FOTO();
     const std::int32_t k = FotoCorrente;
+    std::vector<std::int32_t> order;
+    if (fast_) {
+        for (int n = 1; n <= FastAhead; ++n)
+            order.push_back(k + n * direction_);
+    } else {
+        order = {k + direction_, k - direction_, k + 2 * direction_};
+    }
     std::vector<platform::Image::Placement> ahead;
-    for (const std::int32_t next : {k + direction_, k - direction_, k + 2 * direction_}) {
+    for (const std::int32_t next : order) {
         if (next >= 1 && f.Foto1.exists(next))
             ahead.push_back(centred(f.Foto1(next).picture()));
     }
     Image1.decodeAhead(ahead);
+}
+
+void Zoom::noteStep(int direction) {
+    fast_ = direction == direction_ && sinceStep_.isValid() && sinceStep_.elapsed() < FastStepMs;
+    sinceStep_.start();
+    direction_ = direction;
 }
 
 void Zoom::decodeAheadOf(std::int32_t index) {
@@ -118,14 +139,14 @@ void Zoom::stepOnClick(const platform::MouseArgs& args) {
         const std::int32_t n = FOTO().File1.listCount();
         if (FotoCorrente > n)
             FotoCorrente = n;
-        direction_ = 1;
+        noteStep(1);
         Visualizza();
     }
     if (args.button == Right) {
         FotoCorrente = FotoCorrente - 1;
         if (FotoCorrente < 0)
             FotoCorrente = 0;
-        direction_ = -1;
+        noteStep(-1);
         Visualizza();
     }
     if (args.button == Left && args.shift == platform::mouse::Shift)

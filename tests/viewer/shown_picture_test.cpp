@@ -171,12 +171,33 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
     for (int s = 0; s < 7; ++s) {
         (void)shown();
         settle();
-        EXPECT_LE(ZOOM().Image1.naturalPartsHeld(), 4) << "after step " << s;
+        // The shown part and at most four ahead (a fast pace one way).
+        EXPECT_LE(ZOOM().Image1.naturalPartsHeld(), 5) << "after step " << s;
         clickViewer(s < 5 ? Qt::LeftButton : Qt::RightButton);
     }
     EXPECT_GE(ZOOM().Image1.naturalPartsHeld(), 1);
     QTest::keyClick(ZOOM().widget(), Qt::Key_Escape);
     EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 0) << "a closed viewer holds nothing";
+}
+
+TEST_F(DecodedAhead, AtAFastPaceOneWayTheNextFourThatWayAreDecodedAndNoneBehind) {
+    open(1);
+    (void)shown();
+    settle();
+    // Two steps forward in quick succession: the pace is fast.
+    clickViewer(Qt::LeftButton);
+    clickViewer(Qt::LeftButton);
+    settle();
+    EXPECT_EQ(vistolo::FotoCorrente, 3);
+    EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 5) << "the shown part and 4, 5, 6 and 7";
+    for (int k = 4; k <= 7; ++k) {
+        clickViewer(Qt::LeftButton);
+        EXPECT_TRUE(readyAtOnce()) << "picture " << k;
+    }
+    settle();
+    // Turned back: the one behind was not decoded ahead of a fast pace forward.
+    clickViewer(Qt::RightButton);
+    EXPECT_FALSE(readyAtOnce()) << "picture 6";
 }
 
 } // namespace
