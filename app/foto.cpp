@@ -2,10 +2,10 @@
 
 #include "app/title.h"
 #include "app/window_geometry.h"
-#include "platform/error.h"
-#include "platform/kernel.h"
-#include "platform/picture.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
+#include "platform/core/error.h"
+#include "platform/files/kernel.h"
+#include "platform/pictures/picture.h"
 
 #include <QApplication>
 #include <QFile>

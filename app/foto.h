@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/controlarray.h"
-#include "platform/filelistbox.h"
-#include "platform/form.h"
-#include "platform/image.h"
-#include "platform/imagelist.h"
-#include "platform/label.h"
-#include "platform/menu.h"
-#include "platform/picturebox.h"
-#include "platform/treeview.h"
-#include "platform/vscrollbar.h"
+#include "platform/controls/controlarray.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/form.h"
+#include "platform/controls/image.h"
+#include "platform/controls/label.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/picturebox.h"
+#include "platform/controls/treeview.h"
+#include "platform/controls/vscrollbar.h"
+#include "platform/shell/imagelist.h"
 
 #include <cstdint>
 

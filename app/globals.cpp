@@ -1,6 +1,21 @@
 #include "app/globals.h"
 
+#include <vector>
+
 namespace vistolo {
+
+namespace {
+
+std::vector<void (*)()>& moduleResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+} // namespace
+
+ModuleState::ModuleState(void (*reset)()) {
+    moduleResets().push_back(reset);
+}
 
 void resetSharedState() {
     PercorsoCorrente.clear();
@@ -9,6 +24,8 @@ void resetSharedState() {
     InRipetizione = platform::False;
     PercorsoExplorer.clear();
     CartellaWindows.clear();
+    for (void (*reset)() : moduleResets())
+        reset();
 }
 
 } // namespace vistolo

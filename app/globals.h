@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/numbers.h"
+#include "platform/core/numbers.h"
 
 #include <QString>
 
@@ -31,7 +31,16 @@ inline QString CartellaWindows;
 /// replaced the pictures it shows.
 inline std::uint64_t SheetFills = 0;
 
-/// Puts every shared variable back to its value at program start (a test starts from there).
+/// Puts every shared variable back to its value at program start (a test starts from there),
+/// and with them the state that the modules above keep of their own (ModuleState).
 void resetSharedState();
+
+/// The state a module above app keeps for itself (a file's variables), put back with the shared
+/// state: a module defines one ModuleState at namespace scope with the function that puts its
+/// variables back to their values at program start.
+class ModuleState {
+public:
+    explicit ModuleState(void (*reset)());
+};
 
 } // namespace vistolo

@@ -1,7 +1,7 @@
 #include "app/requestloop.h"
 
-#include "platform/dispatch.h"
-#include "platform/runtime.h"
+#include "platform/controls/dispatch.h"
+#include "platform/controls/runtime.h"
 
 #include <utility>
 

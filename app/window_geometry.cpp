@@ -1,6 +1,6 @@
 #include "app/window_geometry.h"
 
-#include "platform/numbers.h"
+#include "platform/core/numbers.h"
 
 namespace vistolo::window_geometry {
 

@@ -3,8 +3,8 @@
 // size as the viewer would when that is small enough to be quick. Any crash, hang, leak or
 // sanitizer report is a fault; a refusal (a platform::Error) is the expected outcome for most
 // inputs.
-#include "platform/error.h"
-#include "platform/pictureloader.h"
+#include "platform/core/error.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

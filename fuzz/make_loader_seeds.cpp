@@ -2,7 +2,7 @@
 // reads (LZW codes that grow to 12 bits and are cleared, interlaced, local and global palettes,
 // a transparent colour, an image smaller than its screen, data cut short) and bitmaps of the
 // kinds the shared corpus lacks, made by the tests' fixtures.
-#include "tests/platform/picture/fixtures.h"
+#include "tests/platform/pictures/fixtures.h"
 
 #include <QFile>
 

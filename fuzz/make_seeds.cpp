@@ -1,6 +1,6 @@
 // Writes the fuzzer's first inputs: small metafiles of every kind of record that the player's
 // tests build, one file each, into the folder given.
-#include "tests/platform/metafile/record_builder.h"
+#include "tests/metafile/record_builder.h"
 
 #include <QFile>
 #include <QString>

@@ -43,7 +43,7 @@ done
 clang++ "${sanitize[@]}" -fsanitize=fuzzer "${objects[@]}" $(pkg-config --libs Qt6Gui libexif) \
   -o "$build/loader_fuzz"
 
-clang++ "${flags[@]}" "$here/make_loader_seeds.cpp" "$root/tests/platform/picture/fixtures.cpp" \
+clang++ "${flags[@]}" "$here/make_loader_seeds.cpp" "$root/tests/platform/pictures/fixtures.cpp" \
   $(pkg-config --libs Qt6Gui) -o "$build/make_loader_seeds"
 "$build/make_loader_seeds" "$build/seeds" >/dev/null
 

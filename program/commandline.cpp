@@ -2,8 +2,8 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/argumentpath.h"
-#include "platform/guard.h"
+#include "platform/core/guard.h"
+#include "platform/files/argumentpath.h"
 #include "program/open_viewer.h"
 #include "tree/tree_modulo.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/kernel.h"
-#include "platform/numbers.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
+#include "platform/core/numbers.h"
+#include "platform/files/kernel.h"
 #include "program/layout.h"
 #include "program/open_viewer.h"
 #include "sheet/scrolling.h"

@@ -2,9 +2,9 @@
 
 #include "app/foto.h"
 #include "app/window_geometry.h"
-#include "platform/guard.h"
-#include "platform/numbers.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
+#include "platform/core/guard.h"
+#include "platform/core/numbers.h"
 #include "sheet/sheet.h"
 
 namespace vistolo {

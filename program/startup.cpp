@@ -1,9 +1,10 @@
 #include "program/startup.h"
 
 #include "app/foto.h"
-#include "platform/dialogs.h"
-#include "platform/dispatch.h"
-#include "platform/environment.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/dispatch.h"
+#include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
 
@@ -26,6 +27,7 @@ int run(int argc, char** argv) {
         return answerCommandLine(line);
     QApplication::setApplicationName(QStringLiteral("Vistolo"));
     platform::setApplicationTitle(QStringLiteral("Vistolo"));
+    platform::accessibility::install();
     vistolo::Foto foto;
     connectFoto(foto);
     foto.show();

@@ -1,9 +1,10 @@
 #include "sheet/scrolling.h"
 
 #include "app/foto.h"
-#include "platform/guard.h"
-#include "platform/numbers.h"
-#include "platform/twips.h"
+#include "app/globals.h"
+#include "platform/core/guard.h"
+#include "platform/core/numbers.h"
+#include "platform/core/twips.h"
 #include "sheet/sheet_geometry.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@ constexpr std::int32_t TwipsPerUnit = 50;
 // fill), they are dropped.
 std::int32_t pendingTwips = 0;
 std::int32_t pendingAt = 0;
+const ModuleState scrollingState([] {
+    pendingTwips = 0;
+    pendingAt = 0;
+});
 
 // Sets the bar's value to a target brought within its range (which runs from the minimum down to
 // a maximum below it, too); the bar raises Change when the value changes.

@@ -3,10 +3,10 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/requestloop.h"
-#include "platform/guard.h"
-#include "platform/numbers.h"
-#include "platform/offthread.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
+#include "platform/core/guard.h"
+#include "platform/core/numbers.h"
+#include "platform/core/offthread.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/thumbnail_tips.h"
 #include "sheet/thumbnaildecodes.h"
@@ -24,6 +24,7 @@ namespace geometry = sheet_geometry;
 namespace {
 
 ThumbnailDecodes* runningDecodes = nullptr;
+const ModuleState sheetState([] { runningDecodes = nullptr; });
 
 // The longest the fill works before its first thumbnail without letting events run.
 constexpr qint64 SliceMs = 20;

@@ -1,6 +1,6 @@
 #include "sheet/sheet_geometry.h"
 
-#include "platform/numbers.h"
+#include "platform/core/numbers.h"
 
 namespace vistolo::sheet_geometry {
 

@@ -1,7 +1,7 @@
 #include "sheet/thumbnail_tips.h"
 
-#include "platform/image.h"
-#include "platform/label.h"
+#include "platform/controls/image.h"
+#include "platform/controls/label.h"
 
 namespace vistolo {
 

@@ -1,12 +1,12 @@
 #include "sheet/thumbnaildecodes.h"
 
-#include "platform/error.h"
-#include "platform/pictureloader.h"
+#include "platform/core/error.h"
+#include "platform/core/threadpool.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -25,13 +25,13 @@ struct Job {
 };
 
 // The queue and its pool. The pool holds at most one task per worker, each running jobs from
-// the queue until it is empty: what waits, waits here, where it can be dropped.
+// the queue until it is empty: what waits, waits here, where it can be dropped. When the
+// application object goes the pool closes: its tasks stop between jobs and what waits is dropped.
 struct Queue {
     QMutex mutex;
     std::deque<Job> urgent;
     std::deque<Job> ahead;
     int pumps = 0; ///< tasks started on the pool and not finished
-    QThreadPool* pool = nullptr;
 };
 
 Queue& queue() {
@@ -39,23 +39,9 @@ Queue& queue() {
     return q;
 }
 
-// Runs when the application object goes: what waits is dropped, what runs is waited for.
-void joinAtQuit() {
-    Queue& q = queue();
-    QThreadPool* pool = nullptr;
-    {
-        QMutexLocker lock(&q.mutex);
-        q.urgent.clear();
-        q.ahead.clear();
-        pool = q.pool;
-        q.pool = nullptr;
-    }
-    if (!pool)
-        return;
-    pool->waitForDone();
-    delete pool;
-    QMutexLocker lock(&q.mutex);
-    q.pumps = 0;
+platform::WorkerPool& pool() {
+    static platform::WorkerPool workers(platform::WorkerPool::cores());
+    return workers;
 }
 
 void pump() {
@@ -65,6 +51,10 @@ void pump() {
         {
             QMutexLocker lock(&q.mutex);
             std::deque<Job>& from = q.urgent.empty() ? q.ahead : q.urgent;
+            if (pool().closing()) {
+                q.urgent.clear();
+                q.ahead.clear();
+            }
             if (from.empty()) {
                 --q.pumps;
                 return;
@@ -84,23 +74,18 @@ void pump() {
 } // namespace
 
 int workers() {
-    // The system is asked once: the answer costs a system call, and the fill asks at every file.
-    static const int count = std::max(1, QThread::idealThreadCount());
-    return count;
+    return platform::WorkerPool::cores();
 }
 
 void push(const void* owner, Urgency urgency, std::function<void()> job) {
     Queue& q = queue();
     QMutexLocker lock(&q.mutex);
+    if (pool().closing())
+        return;
     (urgency == Urgency::Urgent ? q.urgent : q.ahead).push_back(Job{owner, std::move(job)});
-    if (!q.pool) {
-        q.pool = new QThreadPool;
-        q.pool->setMaxThreadCount(workers());
-        qAddPostRoutine(joinAtQuit);
-    }
-    if (q.pumps < q.pool->maxThreadCount()) {
+    if (q.pumps < pool().maxThreads()) {
         ++q.pumps;
-        q.pool->start(pump);
+        pool().start(pump);
     }
 }
 

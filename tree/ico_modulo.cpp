@@ -2,9 +2,9 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/numbers.h"
-#include "platform/paths.h"
-#include "platform/shellicons.h"
+#include "platform/core/numbers.h"
+#include "platform/files/paths.h"
+#include "platform/shell/shellicons.h"
 #include "tree/tree_state.h"
 
 #include <algorithm>

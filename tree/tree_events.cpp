@@ -3,7 +3,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/requestloop.h"
-#include "platform/guard.h"
+#include "platform/core/guard.h"
 #include "sheet/sheet.h"
 #include "tree/tree_modulo.h"
 #include "tree/tree_state.h"

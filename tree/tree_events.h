@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/treeview.h"
+#include "platform/controls/treeview.h"
 
 // The folder tree's event handlers: a click on a node shows its folder, an expansion sorts the
 // node's children and loads the folders below nodes beyond the drives.

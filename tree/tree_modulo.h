@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/treeview.h"
+#include "platform/controls/treeview.h"
 
 #include <QString>
 

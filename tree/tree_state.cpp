@@ -1,5 +1,7 @@
 #include "tree/tree_state.h"
 
+#include "app/globals.h"
+
 namespace vistolo {
 
 void resetTreeState() {
@@ -10,5 +12,10 @@ void resetTreeState() {
     InfoFile = SHFILEINFO();
     NodoPrecedente = platform::Node();
 }
+
+namespace {
+// The tree's own variables go back with the shared state too.
+const ModuleState treeState(resetTreeState);
+} // namespace
 
 } // namespace vistolo

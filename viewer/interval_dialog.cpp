@@ -1,9 +1,9 @@
 #include "viewer/interval_dialog.h"
 
 #include "app/foto.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/numbers.h"
+#include "platform/controls/dialogs.h"
+#include "platform/core/guard.h"
+#include "platform/core/numbers.h"
 
 #include <optional>
 

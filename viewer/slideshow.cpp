@@ -3,7 +3,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/requestloop.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
 #include "viewer/zoom.h"
 
 #include <QCoreApplication>
@@ -19,6 +19,10 @@ namespace {
 bool running = false;
 // A start chosen while the show runs: the picture it goes on from, 0 for none.
 std::int32_t restartAt = 0;
+const ModuleState slideshowState([] {
+    running = false;
+    restartAt = 0;
+});
 
 // Waits the interval while the windows go on painting and answering: the event loop runs until
 // the time is up, or until stop() says the wait is of no more use. The thread never sleeps

@@ -1,6 +1,6 @@
 #include "viewer/viewer_title.h"
 
-#include "platform/numbers.h"
+#include "platform/core/numbers.h"
 
 namespace vistolo {
 

@@ -2,9 +2,9 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/guard.h"
-#include "platform/runtime.h"
-#include "platform/twips.h"
+#include "platform/controls/runtime.h"
+#include "platform/core/guard.h"
+#include "platform/core/twips.h"
 #include "viewer/viewer_title.h"
 
 #include <memory>

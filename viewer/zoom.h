@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/form.h"
-#include "platform/image.h"
+#include "platform/controls/form.h"
+#include "platform/controls/image.h"
 
 #include <QElapsedTimer>
 

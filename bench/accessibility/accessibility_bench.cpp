@@ -10,6 +10,7 @@
 // the sheet does per thumbnail, where accessibility costs, weighs the most.
 #include "app/foto.h"
 #include "app/globals.h"
+#include "platform/accessibility/accessibility.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "tree/tree_state.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--make"))
         return make(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5000);

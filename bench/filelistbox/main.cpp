@@ -1,9 +1,9 @@
 // Times the file list box over a folder of many files (40,000 unless given): the folder's reading
 // alone, the matching of the program's pattern alone, and a whole re-read through
 // setFileName(path()). The fixture folder is made in a temporary folder and removed afterwards.
-#include "platform/filelistbox.h"
-#include "platform/folderlisting.h"
-#include "platform/paths.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/files/folderlisting.h"
+#include "platform/files/paths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

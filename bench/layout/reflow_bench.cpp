@@ -1,7 +1,8 @@
 // Re-flow of a full sheet: the time the layout takes to move 5,000 thumbnails and their captions
 // to a new viewport width, as a resize of the window does. Prints the median of 21 layouts.
 #include "app/foto.h"
-#include "platform/paths.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/files/paths.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
     QApplication app(argc, argv);
+    platform::accessibility::install();
 
     // A folder of empty picture files: the layout walks the file list's entries.
     QTemporaryDir dir;

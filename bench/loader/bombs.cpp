@@ -2,11 +2,11 @@
 // that each claim a picture of 14,000 x 14,000 (the hostile-folder suite's bombs), loads them
 // all as thumbnails at once on one worker per core, as the sheet's fill does, and prints the
 // peak resident memory of the process and the most the decode budget held.
-#include "tests/platform/picture/bombs.h"
+#include "tests/platform/pictures/bombs.h"
 
-#include "platform/decodebudget.h"
-#include "platform/error.h"
-#include "platform/pictureloader.h"
+#include "platform/core/error.h"
+#include "platform/pictures/decodebudget.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 // With --compare, each picture that loaded is also decoded by Qt in full, and the line says how
 // far (the largest difference of one channel) our full decode and our display image are from
 // Qt's full decode and from that scaled.
-#include "platform/error.h"
-#include "platform/pictureloader.h"
-#include "tests/platform/picture/fixtures.h"
+#include "platform/core/error.h"
+#include "platform/pictures/pictureloader.h"
+#include "tests/platform/pictures/fixtures.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

@@ -2,8 +2,8 @@
 // against the reference of a full decode shrunk afterwards, and the viewer's full decode.
 // Prints medians of several runs. The photo is made in a temporary folder: a gradient with
 // noise, so that its JPEG holds as much data as a camera's (about 3 MB).
-#include "platform/decodecache.h"
-#include "platform/pictureloader.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 //   metafile_bench [FILE.wmf|FILE.emf ...] [benchmark flags]
 // Without files it renders a clip-art drawing made here: a few hundred filled and outlined
 // polygons, ellipses and some text, as drawing programs write them. Target: under 5 ms.
-#include "platform/metafile/metafile.h"
-#include "tests/platform/metafile/record_builder.h"
+#include "metafile/metafile.h"
+#include "tests/metafile/record_builder.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 //   metafile_render IN OUT.png [WIDTH HEIGHT]   (default: the natural size at 96 dpi)
 //   metafile_render --size IN                   prints the natural size in pixels, "W H"
 // The picture is drawn over white, as a page shows it. Exit status 2: not a metafile.
-#include "platform/metafile/metafile.h"
+#include "metafile/metafile.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "bench/sensor_noise.h"
 #include "data/exif_writer.h"
+#include "platform/accessibility/accessibility.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnailpixels.h"
@@ -373,6 +374,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make"))
         return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")));

@@ -6,7 +6,8 @@
 //                            worst; and the same for the title.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/naturalview.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/pictures/naturalview.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "tree/tree_state.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     const QString parent = QDir(folder).absoluteFilePath(QStringLiteral(".."));
     qputenv("VISTOLO_DRIVES", (QStringLiteral("C=") + QDir::cleanPath(parent)).toLocal8Bit());
     QApplication app(argc, argv);
+    platform::accessibility::install();
 
     vistolo::resetSharedState();
     vistolo::resetTreeState();

@@ -10,7 +10,8 @@
 // runs of that figure and of the whole load's time; the target is under 100 ms.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/dialogs.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/controls/dialogs.h"
 #include "program/foto_events.h"
 #include "tree/tree_state.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::accessibility::install();
     NoBoxes boxes;
     platform::setDialogService(&boxes);
 

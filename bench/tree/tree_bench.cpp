@@ -3,7 +3,8 @@
 // levels deep, then on the machine's own drive table (C: is /) with a warm cache.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/dialogs.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/controls/dialogs.h"
 #include "program/foto_events.h"
 #include "tree/tree_state.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::accessibility::install();
     NoBoxes boxes;
     platform::setDialogService(&boxes);
 

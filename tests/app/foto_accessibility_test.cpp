@@ -2,7 +2,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/title.h"
-#include "platform/twips.h"
+#include "platform/core/twips.h"
 #include "program/foto_events.h"
 #include "support/accessibility.h"
 #include "support/printers.h"

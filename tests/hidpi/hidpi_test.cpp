@@ -2,8 +2,8 @@
 // thumbnails are decoded at their physical size.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/decodecache.h"
-#include "platform/shellicons.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/shell/shellicons.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"

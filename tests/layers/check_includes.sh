@@ -1,54 +1,89 @@
 #!/usr/bin/env bash
-# Fails when a layer includes a layer above it. The layers from the bottom up, each with what it
-# may include besides itself:
-#   platform/metafile   nothing of the project
-#   platform            platform/metafile
-#   app                 platform                  (the main window and the shared state)
-#   sheet               app, platform
-#   tree                sheet, app, platform      (a folder click fills the sheet)
-#   viewer              app, platform
-#   program             everything                (the start and the event wiring)
+# Fails when a folder of the house includes one above it, in either include form ("x/y.h" or
+# <x/y.h>), or reaches out of its folder with "../". The rooms from the bottom up, each with what
+# it may include besides itself:
+#   metafile                nothing of the project         (the WMF and EMF player)
+#   platform/core           nothing of the project         (errors, guards, numbers, workers)
+#   platform/files          platform/core                  (paths, drives, listings, environment)
+#   platform/pictures       the two above, metafile        (pictures, loader, decoders)
+#   platform/shell          the rooms above                (shell icons, the image list)
+#   platform/controls       the rooms above                (forms, controls, dialogs, runtime)
+#   platform/accessibility  the rooms above                (what assistive technology reads)
+#   app                     every platform room, metafile  (the main window, the shared state)
+#   sheet                   app and below
+#   tree                    sheet, app and below           (a folder click fills the sheet)
+#   viewer                  app and below
+#   program                 tree, viewer, sheet, app and below (the start, the event wiring)
+#   main.cpp                program
 # Usage: check_includes.sh SOURCE_DIR
 set -euo pipefail
 root=${1:-$(dirname "$0")/../..}
 cd "$root"
 
+platform_rooms="platform/core platform/files platform/pictures platform/shell platform/controls"
+platform_rooms+=" platform/accessibility"
 allowed() {
     case $1 in
-    platform/metafile) echo "platform/metafile" ;;
-    platform) echo "platform platform/metafile" ;;
-    app) echo "app platform platform/metafile" ;;
-    sheet) echo "sheet app platform platform/metafile" ;;
-    tree) echo "tree sheet app platform platform/metafile" ;;
-    viewer) echo "viewer app platform platform/metafile" ;;
-    *) echo "*" ;;
+    metafile) echo "metafile" ;;
+    platform/core) echo "platform/core" ;;
+    platform/files) echo "platform/files platform/core" ;;
+    platform/pictures) echo "platform/pictures platform/files platform/core metafile" ;;
+    platform/shell) echo "platform/shell platform/pictures platform/files platform/core metafile" ;;
+    platform/controls) echo "platform/controls platform/shell platform/pictures platform/files platform/core metafile" ;;
+    platform/accessibility) echo "$platform_rooms metafile" ;;
+    app) echo "app $platform_rooms metafile" ;;
+    sheet) echo "sheet app $platform_rooms metafile" ;;
+    tree) echo "tree sheet app $platform_rooms metafile" ;;
+    viewer) echo "viewer app $platform_rooms metafile" ;;
+    program) echo "program tree viewer sheet app $platform_rooms metafile" ;;
+    main.cpp) echo "main.cpp program" ;;
     esac
 }
+# The first folders of a path that are the project's; anything else (<QWidget>, <sys/stat.h>) is
+# not ours to check.
+project_folders=" metafile platform app sheet tree viewer program data tests bench fuzz "
 
 status=0
-for layer in platform/metafile platform app sheet tree viewer; do
-    [ -d "$layer" ] || continue
-    if [ "$layer" = platform ]; then
-        files=$(find platform -maxdepth 1 -name '*.h' -o -maxdepth 1 -name '*.cpp')
-    else
-        files=$(find "$layer" -name '*.h' -o -name '*.cpp')
-    fi
+check_file() { # FILE LAYER
+    local f=$1 layer=$2 ok inc target
     ok=$(allowed "$layer")
-    for f in $files; do
-        while IFS= read -r inc; do
-            # The layer an include belongs to: platform/metafile/x.h is the player's, platform/x.h
-            # the platform's, app/x.h the app's, and so on.
-            target=${inc%/*}
-            case $target in platform/metafile*) target=platform/metafile ;; *) target=${target%%/*} ;; esac
-            case " $ok " in
-            *" $target "*) ;;
-            *)
-                echo "$f includes \"$inc\": $layer may include only its own files and: ${ok#"$layer "}" >&2
-                status=1
-                ;;
-            esac
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\/[^"]*\)".*/\1/p' "$f")
-    done
+    while IFS= read -r inc; do
+        case $inc in
+        ../* | */../*)
+            echo "$f includes \"$inc\": a file reaches other folders by their names, never by ../" >&2
+            status=1
+            continue
+            ;;
+        */*) ;;
+        *) continue ;; # a file of its own folder
+        esac
+        case "$project_folders" in *" ${inc%%/*} "*) ;; *) continue ;; esac
+        # The room an include belongs to: platform/x/y.h is platform/x's, app/y.h app's, ...
+        case $inc in
+        platform/*/*) target=${inc%/*} ;;
+        *) target=${inc%%/*} ;;
+        esac
+        case " $ok " in
+        *" $target "*) ;;
+        *)
+            echo "$f includes \"$inc\": $layer may include only its own files and: ${ok#"$layer"}" >&2
+            status=1
+            ;;
+        esac
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$f")
+}
+
+for layer in metafile $platform_rooms app sheet tree viewer program; do
+    [ -d "$layer" ] || continue
+    while IFS= read -r f; do
+        check_file "$f" "$layer"
+    done < <(find "$layer" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \))
 done
-[ $status -eq 0 ] && echo "every layer includes only the layers below it"
+[ -f main.cpp ] && check_file main.cpp main.cpp
+# A source file of platform/ outside its rooms belongs to no library.
+if stray=$(find platform -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null) && [ -n "$stray" ]; then
+    echo "platform/ holds files outside its rooms: $stray" >&2
+    status=1
+fi
+[ $status -eq 0 ] && echo "every room includes only the rooms below it"
 exit $status

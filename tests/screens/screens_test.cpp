@@ -1,6 +1,6 @@
 // With two screens, "the screen" of a window is the one that holds it.
-#include "platform/form.h"
-#include "platform/runtime.h"
+#include "platform/controls/form.h"
+#include "platform/controls/runtime.h"
 
 #include <QGuiApplication>
 #include <QScreen>

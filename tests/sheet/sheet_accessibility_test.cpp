@@ -1,5 +1,5 @@
 // The filled sheet as a screen reader reads it, checked against what the window draws.
-#include "platform/twips.h"
+#include "platform/core/twips.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
 #include "sheet_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "sheet/sheet_geometry.h"
 #include "support/error_of.h"
 

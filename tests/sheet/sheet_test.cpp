@@ -1,7 +1,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "app/requestloop.h"
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"

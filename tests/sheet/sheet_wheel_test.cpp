@@ -1,8 +1,8 @@
 // The wheel over the sheet and over its scroll bar, and what a thumbnail and its caption say while
 // the mouse rests on them: real events sent where the window system would send them.
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/windowless.h"
+#include "platform/controls/image.h"
+#include "platform/controls/label.h"
+#include "platform/controls/windowless.h"
 #include "sheet/scrolling.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnail_tips.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 /// The number of the platform error that a call throws, or 0 when it throws none.
 template <typename F> int errorOf(F&& f) {

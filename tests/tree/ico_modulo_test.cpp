@@ -1,4 +1,4 @@
-#include "platform/shellicons.h"
+#include "platform/shell/shellicons.h"
 #include "tree/ico_modulo.h"
 #include "tree_fixture.h"
 

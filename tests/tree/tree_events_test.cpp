@@ -1,4 +1,4 @@
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "support/error_of.h"
 #include "tree/tree_modulo.h"
 #include "tree_fixture.h"

@@ -4,8 +4,8 @@
 // its tree and to click its nodes as the user does.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/dialogs.h"
-#include "platform/treewidget.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/treewidget.h"
 #include "program/foto_events.h"
 #include "support/pictures.h"
 #include "support/printers.h"

@@ -1,5 +1,5 @@
-#include "platform/error.h"
-#include "platform/shellicons.h"
+#include "platform/core/error.h"
+#include "platform/shell/shellicons.h"
 #include "support/error_of.h"
 #include "tree/tree_modulo.h"
 #include "tree_fixture.h"

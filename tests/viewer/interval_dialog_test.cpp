@@ -1,5 +1,5 @@
 #include "app/foto.h"
-#include "platform/dialogs.h"
+#include "platform/controls/dialogs.h"
 #include "viewer/interval_dialog.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // picture shown before under a new title.
 #include "viewer_fixture.h"
 
-#include "platform/metafile/record_builder.h"
+#include "metafile/record_builder.h"
 
 namespace {
 

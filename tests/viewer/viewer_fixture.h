@@ -4,8 +4,8 @@
 // means to click its thumbnails and the viewer as the user does.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "platform/naturalview.h"
-#include "platform/twips.h"
+#include "platform/core/twips.h"
+#include "platform/pictures/naturalview.h"
 #include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"

@@ -2,7 +2,7 @@
 // Shift and left click or its close button, on real windows and real picture files.
 #include "viewer_fixture.h"
 
-#include "platform/runtime.h"
+#include "platform/controls/runtime.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Paths given to the program from outside, located in the drive table.
-#include "platform/argumentpath.h"
-#include "platform/kernel.h"
+#include "platform/files/argumentpath.h"
+#include "platform/files/kernel.h"
 
 #include "hostfiles.h"
 

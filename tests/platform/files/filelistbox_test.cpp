@@ -2,9 +2,9 @@
 // is set, re-reading, failing paths, and names that are not valid UTF-8.
 #include "hostfiles.h"
 
-#include "platform/error.h"
-#include "platform/filelistbox.h"
-#include "platform/paths.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/core/error.h"
+#include "platform/files/paths.h"
 #include "support/tempfolder.h"
 
 #include <QListWidget>

@@ -2,9 +2,9 @@
 // order, hidden names left out, links followed, and the failures' numbers.
 #include "hostfiles.h"
 
-#include "platform/error.h"
-#include "platform/folderlisting.h"
-#include "platform/paths.h"
+#include "platform/core/error.h"
+#include "platform/files/folderlisting.h"
+#include "platform/files/paths.h"
 #include "support/tempfolder.h"
 
 #include <QDir>

@@ -60,8 +60,8 @@ public:
         EXPECT_EQ(::chdir(path.constData()), 0) << path.constData();
     }
     ~WorkingFolder() {
-        if (!previous_.isEmpty())
-            (void)::chdir(previous_.constData());
+        if (!previous_.isEmpty() && ::chdir(previous_.constData()) != 0)
+            ADD_FAILURE() << "could not go back to " << previous_.constData();
     }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;

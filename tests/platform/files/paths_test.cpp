@@ -2,9 +2,9 @@
 // stand-in Windows directory.
 #include "hostfiles.h"
 
-#include "platform/error.h"
-#include "platform/kernel.h"
-#include "platform/paths.h"
+#include "platform/core/error.h"
+#include "platform/files/kernel.h"
+#include "platform/files/paths.h"
 #include "support/tempfolder.h"
 
 #include <QFileInfo>

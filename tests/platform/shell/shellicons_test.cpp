@@ -1,7 +1,7 @@
 
-#include "platform/kernel.h"
-#include "platform/paths.h"
-#include "platform/shellicons.h"
+#include "platform/files/kernel.h"
+#include "platform/files/paths.h"
+#include "platform/shell/shellicons.h"
 #include "support/environment_override.h"
 #include "support/tempfolder.h"
 

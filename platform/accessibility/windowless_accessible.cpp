@@ -1,0 +1,187 @@
+// Windowless controls as assistive technology sees them: children of their layer's interface, in
+// the layer's order, found by place and by point without a walk of all of them, each with its
+// role, name, states and place on the screen, and announced as they come, go, move, show, hide
+// and are renamed.
+#include "platform/accessibility/accessible_interfaces.h"
+#include "platform/controls/windowless.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QWidget>
+
+namespace platform::accessibility {
+
+namespace {
+
+// One windowless control. It lives as long as its control: the control's end deletes it.
+class ControlInterface final : public QAccessibleInterface {
+public:
+    explicit ControlInterface(const WindowlessControl& c)
+        : control_(&c) {}
+
+    const WindowlessControl& control() const { return *control_; }
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return control_->accessibleRole(); }
+    QAccessible::State state() const override;
+
+private:
+    const WindowlessControl* control_;
+};
+
+// The interfaces made so far, by control. Made for good (never destroyed), since the last
+// controls may go after static objects have.
+QHash<const WindowlessControl*, QAccessible::Id>& interfaces() {
+    static auto* made = new QHash<const WindowlessControl*, QAccessible::Id>;
+    return *made;
+}
+
+QAccessibleInterface* existingInterface(const WindowlessControl& c) {
+    const QAccessible::Id id = interfaces().value(&c, 0);
+    return id ? QAccessible::accessibleInterface(id) : nullptr;
+}
+
+QAccessibleInterface* interfaceOf(const WindowlessControl& c) {
+    if (QAccessibleInterface* made = existingInterface(c))
+        return made;
+    auto* made = new ControlInterface(c);
+    interfaces().insert(&c, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+void announce(QAccessibleInterface* iface, QAccessible::Event type) {
+    QAccessibleEvent event(iface, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+// The part of the layer that its ancestors leave on the screen, in the layer's own pixels: the
+// sheet is taller than the viewport that shows it.
+QRect visibleArea(const WindowlessLayer& layer) {
+    QRect area = layer.rect();
+    for (const QWidget* w = layer.parentWidget(); w; w = w->parentWidget()) {
+        area &= QRect(layer.mapFrom(w, QPoint(0, 0)), w->size());
+        if (w->isWindow())
+            break;
+    }
+    return area;
+}
+
+QWindow* ControlInterface::window() const {
+    const WindowlessLayer* layer = control_->layer();
+    return layer ? layer->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* ControlInterface::parent() const {
+    WindowlessLayer* layer = control_->layer();
+    return layer ? QAccessible::queryAccessibleInterface(layer) : nullptr;
+}
+
+QString ControlInterface::text(QAccessible::Text t) const {
+    return t == QAccessible::Name ? control_->accessibleName() : QString();
+}
+
+QRect ControlInterface::rect() const {
+    const WindowlessLayer* layer = control_->layer();
+    if (!layer)
+        return QRect();
+    const QRect r = control_->pixelRect();
+    return QRect(layer->mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::State ControlInterface::state() const {
+    QAccessible::State s;
+    const WindowlessLayer* layer = control_->layer();
+    if (!layer || control_->visible() != True || !layer->isVisible())
+        s.invisible = true;
+    else if (!visibleArea(*layer).intersects(control_->pixelRect()))
+        s.offscreen = true; // scrolled out of the viewport
+    return s;
+}
+
+// A layer: its children are its windowless controls, in its order.
+class LayerInterface final : public QAccessibleWidget {
+public:
+    explicit LayerInterface(WindowlessLayer* layer)
+        : QAccessibleWidget(layer, QAccessible::Client) {}
+
+    int childCount() const override { return layer()->controlCount(); }
+
+    QAccessibleInterface* child(int index) const override {
+        const WindowlessControl* c = layer()->controlByIndex(index);
+        return c ? interfaceOf(*c) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* c = dynamic_cast<const ControlInterface*>(child);
+        return c ? layer()->indexOfControl(c->control()) : -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const WindowlessControl* c = layer()->controlAt(layer()->mapFromGlobal(QPoint(x, y)));
+        return c ? interfaceOf(*c) : nullptr;
+    }
+
+private:
+    WindowlessLayer* layer() const { return static_cast<WindowlessLayer*>(widget()); }
+};
+
+} // namespace
+
+QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
+    return new LayerInterface(layer);
+}
+
+// A control is announced when it comes, which makes its interface; what happens to it later is
+// announced only to a listener that has it, and costs nothing for one that never asked. A hidden
+// control's moves are not announced: no one reads where it is until it shows, and showing is
+// announced. A fill places every new thumbnail and caption before it shows them.
+
+void hearCreated(const WindowlessControl& c) {
+    if (QAccessible::isActive())
+        announce(interfaceOf(c), QAccessible::ObjectCreated);
+}
+
+void hearDestroying(const WindowlessControl& c) {
+    const QAccessible::Id id = interfaces().value(&c, 0);
+    if (!id)
+        return;
+    // Announced while the control is still there for a listener to look at.
+    if (QAccessible::isActive())
+        announce(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+    interfaces().remove(&c);
+    QAccessible::deleteAccessibleInterface(id);
+}
+
+void hearMoved(const WindowlessControl& c) {
+    if (c.visible() != True || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* iface = existingInterface(c))
+        announce(iface, QAccessible::LocationChanged);
+}
+
+void hearShownOrHidden(const WindowlessControl& c) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* iface = existingInterface(c))
+        announce(iface, c.visible() == True ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+}
+
+void hearRenamed(const WindowlessControl& c) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* iface = existingInterface(c))
+        announce(iface, QAccessible::NameChanged);
+}
+
+} // namespace platform::accessibility

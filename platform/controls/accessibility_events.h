@@ -1,0 +1,43 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+class WindowlessControl;
+
+/// What the controls tell assistive technology (a screen reader, or any tool that reads the
+/// screen through AT-SPI) about themselves beyond what Qt sees: the windowless controls' lives and
+/// forms' captions. The accessibility layer above listens once it is installed; until then, and
+/// in a program without it, each announcement costs one test.
+namespace accessibility {
+
+class Listener {
+public:
+    /// A windowless control was made (it is in its layer already), is about to go (it still is),
+    /// was moved or resized, was shown or hidden, or was given another name.
+    virtual void controlCreated(const WindowlessControl& c) = 0;
+    virtual void controlDestroying(const WindowlessControl& c) = 0;
+    virtual void controlMoved(const WindowlessControl& c) = 0;
+    virtual void controlShownOrHidden(const WindowlessControl& c) = 0;
+    virtual void controlRenamed(const WindowlessControl& c) = 0;
+    /// A form's caption, its window's title, changed.
+    virtual void captionChanged(QWidget* window) = 0;
+
+protected:
+    ~Listener() = default;
+};
+
+/// The listener that hears every announcement from now on (null: nobody).
+void setListener(Listener* listener);
+
+void controlCreated(const WindowlessControl& c);
+void controlDestroying(const WindowlessControl& c);
+void controlMoved(const WindowlessControl& c);
+void controlShownOrHidden(const WindowlessControl& c);
+void controlRenamed(const WindowlessControl& c);
+void captionChanged(QWidget* window);
+
+} // namespace accessibility
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/core/threadpool.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace platform {
+
+struct WorkerPool::State {
+    QThreadPool threads;
+    std::atomic<bool> closed{false};
+
+    void close() {
+        closed.store(true);
+        threads.clear();
+        threads.waitForDone();
+    }
+};
+
+namespace {
+
+// The pools alive, closed together when the application object goes.
+struct Registry {
+    QMutex mutex;
+    std::vector<WorkerPool::State*> pools;
+    bool routineAdded = false;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry; // never destroyed: pools may end after static destructors
+    return *r;
+}
+
+void closeAll();
+
+// The pools close when the application object goes; the routine is added once there is one.
+void closeWithApplication(Registry& r) {
+    if (!r.routineAdded && QCoreApplication::instance()) {
+        r.routineAdded = true;
+        qAddPostRoutine(closeAll);
+    }
+}
+
+void closeAll() {
+    std::vector<WorkerPool::State*> pools;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        pools = r.pools;
+    }
+    for (WorkerPool::State* pool : pools)
+        pool->close();
+}
+
+} // namespace
+
+WorkerPool::WorkerPool(int maxThreads, Threads threads)
+    : state_(std::make_unique<State>()) {
+    state_->threads.setMaxThreadCount(std::max(1, maxThreads));
+    if (threads == Threads::Keep)
+        state_->threads.setExpiryTimeout(-1);
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.pools.push_back(state_.get());
+    closeWithApplication(r);
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        std::erase(r.pools, state_.get());
+    }
+    state_->close();
+}
+
+void WorkerPool::start(std::function<void()> job, int priority) {
+    if (state_->closed.load())
+        return;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        closeWithApplication(r);
+    }
+    state_->threads.start(
+        [job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+                // The job reports its own failures; nothing may end the worker.
+            }
+        },
+        priority);
+}
+
+void WorkerPool::clear() {
+    state_->threads.clear();
+}
+
+void WorkerPool::waitForDone() {
+    state_->threads.waitForDone();
+}
+
+int WorkerPool::maxThreads() const {
+    return state_->threads.maxThreadCount();
+}
+
+bool WorkerPool::closing() const {
+    return state_->closed.load();
+}
+
+int WorkerPool::cores() {
+    static const int count = std::max(1, QThread::idealThreadCount());
+    return count;
+}
+
+} // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/files/argumentpath.h"
+
+#include "platform/files/paths.h"
+
+#include <QList>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The absolute form of a path, "." dropped and ".." taking away the name before it.
+QByteArray lexicallyAbsolute(const QByteArray& path) {
+    QByteArray absolute = path;
+    if (!path.startsWith('/')) {
+        char buffer[PATH_MAX];
+        if (!::getcwd(buffer, sizeof buffer))
+            return {};
+        absolute = QByteArray(buffer) + '/' + path;
+    }
+    QList<QByteArray> parts;
+    for (const QByteArray& part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return '/' + parts.join('/');
+}
+
+QByteArray resolved(const QByteArray& path) {
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    const QByteArray out(real);
+    std::free(real);
+    return out;
+}
+
+// The Windows-form path of a host path in a drive that the tree lists; the stand-in Windows
+// directory's hidden drive is not one.
+std::optional<QString> inListedDrive(const QByteArray& host) {
+    const DriveTable& table = DriveTable::instance();
+    const std::optional<QString> path = table.fromHost(host);
+    if (!path)
+        return std::nullopt;
+    const Drive* drive = table.find(path->at(0));
+    if (!drive || drive->hidden)
+        return std::nullopt;
+    return path;
+}
+
+bool holdsHiddenEntry(const QString& windowsPath) {
+    // The names behind "C:\"; hidden entries are not listed, so the tree has no node for them.
+    for (const QString& name : windowsPath.mid(3).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        if (name.startsWith(QLatin1Char('.')))
+            return true;
+    return false;
+}
+
+} // namespace
+
+ArgumentPath locateArgument(const QByteArray& hostPath) {
+    ArgumentPath out;
+    struct stat st {};
+    if (hostPath.isEmpty() || hostPath.contains('\0') || ::stat(hostPath.constData(), &st) != 0)
+        return out;
+    // The names as given are taken when they still name the same file ("link/.." need not be
+    // the folder that holds the link).
+    std::optional<QString> path;
+    const QByteArray given = lexicallyAbsolute(hostPath);
+    struct stat same {};
+    if (::stat(given.constData(), &same) == 0 && same.st_dev == st.st_dev &&
+        same.st_ino == st.st_ino)
+        path = inListedDrive(given);
+    if (!path)
+        path = inListedDrive(resolved(hostPath));
+    if (!path) {
+        out.kind = ArgumentPath::Kind::OutsideDrives;
+        return out;
+    }
+    out.windowsPath = *path;
+    if (holdsHiddenEntry(*path))
+        out.kind = ArgumentPath::Kind::Hidden;
+    else
+        out.kind = S_ISDIR(st.st_mode) ? ArgumentPath::Kind::Folder : ArgumentPath::Kind::File;
+    return out;
+}
+
+} // namespace platform

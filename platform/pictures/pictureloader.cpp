@@ -1,0 +1,176 @@
+#include "platform/pictures/pictureloader.h"
+
+#include "platform/pictures/exifthumbnail.h"
+
+#include "platform/pictures/decodebudget.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/decodelimits.h"
+#include "platform/core/error.h"
+#include "platform/core/threadpool.h"
+#include "platform/pictures/metafilepicture.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rasterpicture.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The icon size that LoadPicture's size argument asks for; 0 when the image keeps its own.
+int iconSizeAsked(int size) {
+    switch (size) {
+    case 0:
+        return 0;
+    case 2:
+        return 16;
+    default:
+        return 32;
+    }
+}
+
+constexpr int LargeIcon = 32;
+
+WorkerPool& prefetchPool() {
+    // The cache is made first so that it outlives the pool, whose end waits for its tasks.
+    (void)DecodeCache::instance();
+    static WorkerPool pool(2);
+    return pool;
+}
+
+} // namespace
+
+QSize fitWithin(QSize natural, QSize box) {
+    if (natural.isEmpty() || box.isEmpty())
+        return natural.isEmpty() ? QSize() : natural;
+    if (natural.width() <= box.width() && natural.height() <= box.height())
+        return natural;
+    const double scale =
+        std::min(double(box.width()) / natural.width(), double(box.height()) / natural.height());
+    const auto side = [scale](int length, int limit) {
+        return std::clamp(int(std::lround(length * scale)), 1, limit);
+    };
+    return QSize(side(natural.width(), box.width()), side(natural.height(), box.height()));
+}
+
+PictureRef loadPicture(const QString& windowsPath, int size, int colourDepth, QSize displayBox) {
+    if (windowsPath.isEmpty())
+        return nullptr;
+    return loadPictureFromHost(hostPath(windowsPath), size, colourDepth, displayBox);
+}
+
+PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourDepth,
+                               QSize displayBox) {
+    (void)colourDepth;
+    if (hostPath.isEmpty())
+        return nullptr;
+    decodelimits::install();
+    const HostFile file(hostPath);
+    const PictureHeader header = readPictureHeader(file);
+
+    RasterSource source;
+    source.hostPath = hostPath;
+    source.identity = file.identity();
+    source.format = header.format;
+    QSize stored = header.size;
+    switch (header.format) {
+    case PictureFormat::Unknown:
+        throw Error(err::InvalidPicture);
+    case PictureFormat::Metafile: {
+        // Metafiles are played, not decoded: the metafile player takes the file's bytes, and
+        // plays them once at the display size, which becomes the picture's first image.
+        if (!header.complete || file.size() > MaxMetafileBytes)
+            throw Error(err::InvalidPicture);
+        PictureRef picture;
+        {
+            // The file's bytes and what its parse makes of them, about as much again.
+            const decodebudget::Reservation reserved(file.size() * 3);
+            picture = makeMetafilePicture(file.readAt(0, file.size()));
+        }
+        picture->prepare(fitWithin(picture->naturalPixels(),
+                                   displayBox.isEmpty() ? DefaultDisplayBox : displayBox));
+        return picture;
+    }
+    case PictureFormat::Icon:
+        source.imageIndex =
+            chooseIcon(header.icons, iconSizeAsked(size) > 0 ? iconSizeAsked(size) : LargeIcon);
+        if (source.imageIndex < 0)
+            throw Error(err::InvalidPicture);
+        stored = header.icons.at(source.imageIndex).size;
+        break;
+    default:
+        break;
+    }
+    // The header decides before anything is allocated: a size beyond the pixel limit or a file
+    // shorter than its header promises is refused here.
+    if (!header.complete || !decodelimits::withinPixelLimit(stored))
+        throw Error(err::InvalidPicture);
+
+    source.coefficientBytes = header.coefficientBytes;
+    const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
+    if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
+        // Our decoders read the header as the check above did, and scale as they decode.
+        source.natural = stored;
+        const QSize display = fitWithin(source.natural, box);
+        QImage image = decodeFile(file, source, display);
+        if (image.size() != display)
+            throw Error(err::InvalidPicture);
+        return std::make_shared<RasterPicture>(std::move(source), std::move(image));
+    }
+
+    const std::unique_ptr<QIODevice> device = file.device();
+    if (!device)
+        throw Error(err::InvalidPicture);
+    QImageReader reader(device.get(), qtFormatName(header.format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (header.format == PictureFormat::Icon) {
+        if (!reader.jumpToImage(source.imageIndex))
+            throw Error(err::InvalidPicture);
+    } else if (reader.size() != stored) {
+        // Qt's decoder must read the header as we do: it reports no size for a header it will
+        // refuse.
+        throw Error(err::InvalidPicture);
+    }
+    source.transposed = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    source.natural = source.transposed ? stored.transposed() : stored;
+    if (header.format == PictureFormat::Icon && iconSizeAsked(size) > 0)
+        source.natural = QSize(iconSizeAsked(size), iconSizeAsked(size));
+
+    const QSize display = fitWithin(source.natural, box);
+    // A camera's embedded thumbnail, where it is big enough, spares the decode of the photo.
+    if (header.format == PictureFormat::Jpeg) {
+        const QImage thumbnail =
+            exifThumbnail(file, source.natural, display, reader.transformation());
+        if (!thumbnail.isNull())
+            return std::make_shared<RasterPicture>(std::move(source), thumbnail);
+    }
+    QImage image = readWithQt(reader, source, display);
+    if (image.size() != display)
+        throw Error(err::InvalidPicture);
+    return std::make_shared<RasterPicture>(std::move(source), std::move(image));
+}
+
+void prefetchFull(const PictureRef& picture) {
+    if (!picture)
+        return;
+    const std::weak_ptr<const Picture> weak = picture;
+    prefetchPool().start([weak] {
+        if (const PictureRef p = weak.lock())
+            p->prepare(p->naturalPixels());
+    });
+}
+
+void cancelPrefetches() {
+    prefetchPool().clear();
+}
+
+void waitForPrefetches() {
+    prefetchPool().waitForDone();
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/pictures/rasterpicture.h"
+
+#include <QImageIOHandler>
+#include <QRect>
+#include <QSize>
+
+// Decoding a part of a picture at its natural size: what a window shows of a photo bigger than
+// itself. The cost follows the part, not the photo.
+namespace platform {
+
+/// The rectangle of the stored image (as the file holds it, before the EXIF orientation) that a
+/// rectangle of the oriented image comes from. stored is the stored image's size.
+QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations transformation);
+
+/// Whether the source's format decodes a region without decoding the whole picture.
+bool decodesRegions(const RasterSource& source);
+
+/// A region of a raster picture at its natural size, given in the picture's coordinates after
+/// the orientation. A JPEG is decoded through the reader's clip rectangle: libjpeg stops after
+/// the region's last row and its image is never bigger than the region. Null when the region
+/// is not within the picture, or the file is gone, changed since it was loaded, or no longer
+/// decodes. Thread-safe; throws nothing.
+QImage decodeRasterRegion(const RasterSource& source, QRect region);
+
+} // namespace platform

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/pictures/devicecontext.h"
+#include "platform/files/paths.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// The shell's icons on Linux: the system image list of small icons (one stable index per distinct
+// icon, taken from the desktop's icon theme by freedesktop names, with pictures of our own when
+// the theme has none), the query of a path's index, and the icons of an icon file.
+//
+// GUI thread only: the theme's icons are loaded through QIcon, which needs the GUI thread. The
+// results are QImages, so what is drawn from them may go anywhere.
+namespace platform {
+
+/// The single-byte form of the shell's file information record, 352 bytes: three 4-byte fields,
+/// then 260 and 80 bytes of text. Texts are the host's bytes (UTF-8 for valid names), cut at a
+/// character boundary and ended by a 0.
+struct SHFILEINFOA {
+    std::uint32_t hIcon = 0;
+    std::int32_t iIcon = 0;
+    std::uint32_t dwAttributes = 0;
+    char szDisplayName[260] = {};
+    char szTypeName[80] = {};
+};
+static_assert(sizeof(SHFILEINFOA) == 352, "the record's single-byte form is 352 bytes");
+
+// The query's flags. Without SHGFI_SYSICONINDEX the query writes no index and returns no list.
+constexpr std::uint32_t SHGFI_SMALLICON = 0x1;
+constexpr std::uint32_t SHGFI_SHELLICONSIZE = 0x4;
+constexpr std::uint32_t SHGFI_DISPLAYNAME = 0x200;
+constexpr std::uint32_t SHGFI_TYPENAME = 0x400;
+constexpr std::uint32_t SHGFI_EXETYPE = 0x2000;
+constexpr std::uint32_t SHGFI_SYSICONINDEX = 0x4000;
+
+// Drawing styles. The system list has no background colour of its own, so every style blends
+// the icon over what is there: transparent pixels keep the background.
+constexpr unsigned ILD_NORMAL = 0;
+constexpr unsigned ILD_TRANSPARENT = 1;
+
+/// The system image list of small (16 x 16) icons. Indices are stable for the life of the
+/// process: the fixed ones below, then one per further icon name, in the order met.
+class ShellImageList {
+public:
+    // The fixed indices. 0 stands for a path that cannot be resolved and draws nothing.
+    enum Fixed : int {
+        None = 0,
+        Document = 1,    ///< a file
+        Application = 2, ///< an executable file
+        Folder = 3,      ///< the plain closed folder
+        FolderOpen = 4,
+        DriveFixed = 5,
+        DriveRemovable = 6,
+        DriveOptical = 7,
+        DriveNetwork = 8,
+        Home = 9,
+        Desktop = 10,
+        Documents = 11,
+        Downloads = 12,
+        Music = 13,
+        Pictures = 14,
+        Videos = 15,
+        Templates = 16,
+        Public = 17,
+        FirstOther = 18 ///< the first index given to a further icon name (a .directory Icon=)
+    };
+
+    static ShellImageList& instance();
+
+    /// The system icon index of a Windows-form path: a drive root by its drive's kind (a drive
+    /// that is not ready included), the home folder and the user's XDG folders their own, a
+    /// folder whose .directory names an Icon= the index of that name, any other folder 3, a
+    /// file 1 (2 when executable); 0 when the path cannot be resolved. Never throws.
+    int indexOf(const QString& windowsPath);
+    /// The index of a drive of the kind.
+    static int driveIndex(Drive::Kind kind);
+    /// The index of an icon name (a freedesktop name or an absolute icon file path), the fixed
+    /// ones included ("folder" is 3); a new name gets the next free index.
+    int indexOfName(const QString& iconName);
+
+    /// The number of indices given so far (fixed ones included).
+    int count() const { return static_cast<int>(names_.size()); }
+    /// The icon name of an index, empty for 0 or an index not given.
+    QString iconName(int index) const;
+    /// The 16 x 16 picture of an index (premultiplied ARGB), null for 0 or an index not given.
+    /// Made on first use from the theme, else drawn by us, at the application's device pixel
+    /// ratio: 32 x 32 pixels that draw as 16 x 16 on a screen of ratio 2. GUI thread only.
+    QImage image(int index);
+
+private:
+    ShellImageList();
+    ShellImageList(const ShellImageList&) = delete;
+    ShellImageList& operator=(const ShellImageList&) = delete;
+
+    int specialFolderIndex(const QByteArray& hostFolder);
+
+    QList<QString> names_;
+    QHash<QString, int> byName_;
+    QHash<int, QImage> images_;
+
+    // The home folder and the XDG user folders, read again when HOME, XDG_CONFIG_HOME or the
+    // user-dirs.dirs file change.
+    struct Special {
+        QByteArray path;
+        QByteArray resolved;
+        int index;
+    };
+    QByteArray specialsKey_;
+    QList<Special> specials_;
+};
+
+/// The image list handle: the service itself, or null when a query did not resolve its path.
+using HIMAGELIST = ShellImageList*;
+
+/// The shell's query of a path: with SHGFI_SYSICONINDEX, writes the path's system icon index into
+/// info->iIcon (0 when the path cannot be resolved) and returns the system image list, or null
+/// when the path could not be resolved; with SHGFI_DISPLAYNAME and SHGFI_TYPENAME, writes those
+/// texts. Fields not asked for keep their values; info smaller than 352 bytes is not written.
+/// The file attributes are not looked at (the path is always looked up).
+HIMAGELIST SHGetFileInfoA(const QString& path, std::uint32_t fileAttributes, SHFILEINFOA* info,
+                          std::uint32_t infoSize, std::uint32_t flags);
+
+/// The system icon index of a path: ShellImageList::instance().indexOf(path).
+int systemIconIndex(const QString& windowsPath);
+
+/// Draws icon index of the list at x, y (pixels) into the image, blended over what is there.
+/// Returns false, drawing nothing, for a null list or image, index 0 or an index not given.
+bool ImageList_Draw(HIMAGELIST list, int index, DeviceContext dc, int x, int y, unsigned style);
+
+/// An icon handle: the icon's picture at its own size, or null for no icon.
+using HICON = std::shared_ptr<const QImage>;
+
+/// Icon n (0-based) of an icon (.ico) file at a Windows-form path; null when the file does not
+/// exist, cannot be read or holds no icon n. Never throws.
+HICON ExtractIconA(const QString& windowsFilePath, int n);
+
+/// Draws the icon at its own size at x, y, blended over what is there. A null icon draws nothing
+/// and gives false.
+bool DrawIcon(DeviceContext dc, int x, int y, const HICON& icon);
+
+/// The project's own 16 x 16 picture of an icon name, used when the theme has none: a distinct
+/// picture for every fixed name, and for any other name a folder with a mark of its own colour.
+/// At a device pixel ratio above 1 it is drawn with that many more pixels (and says so).
+QImage drawnShellIcon(const QString& iconName, qreal ratio = 1.0);
+
+} // namespace platform

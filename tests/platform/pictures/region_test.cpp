@@ -1,0 +1,181 @@
+// A part of a picture at its natural size, as a window shows a picture bigger than itself: the
+// same pixels as the whole picture's, whatever the EXIF orientation, without the whole.
+#include "fixtures.h"
+
+#include "platform/pictures/decodecache.h"
+#include "metafile/metafile.h"
+#include "metafile/record_builder.h"
+#include "platform/pictures/pictureloader.h"
+#include "platform/pictures/regiondecode.h"
+#include "support/tempfolder.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace picture_fixtures;
+
+namespace {
+
+// 240 x 160: four quadrants of their own colour, with a gradient across, so that a part taken
+// from the wrong place, turned or mirrored, differs from the right one by far more than JPEG's
+// rounding.
+QImage quadrants() {
+    QImage image(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int q = (x < 120 ? 0 : 1) + (y < 80 ? 0 : 2);
+            const QRgb base[] = {qRgb(220, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 220),
+                                 qRgb(230, 220, 40)};
+            const QRgb c = base[q];
+            image.setPixel(x, y,
+                           qRgb(std::min(255, qRed(c) + x / 8), qGreen(c), qBlue(c) + y / 8 % 30));
+        }
+    return image;
+}
+
+class RegionTest : public ::testing::Test {
+protected:
+    void SetUp() override { DecodeCache::instance().clear(); }
+    void TearDown() override { DecodeCache::instance().clear(); }
+    QByteArray write(const QString& name, const QByteArray& bytes) {
+        return QFile::encodeName(temp.write(name, bytes));
+    }
+    testing_support::TempFolder temp;
+};
+
+class RegionOrientation : public RegionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RegionOrientation, APartIsThatPartOfTheWholePicture) {
+    const QByteArray jpeg = withExifOrientation(qtWritten(quadrants(), "jpeg", 95), GetParam());
+    const PictureRef picture =
+        loadPictureFromHost(write(QStringLiteral("o%1.jpg").arg(GetParam()), jpeg));
+    ASSERT_TRUE(picture);
+    const QSize natural = picture->naturalPixels();
+    EXPECT_EQ(natural, GetParam() >= 5 ? QSize(160, 240) : QSize(240, 160));
+    const QImage whole = picture->imageAt(natural);
+    ASSERT_EQ(whole.size(), natural);
+    // Parts across the quadrants' borders, at the edges and inside, at JPEG block boundaries and
+    // off them.
+    for (const QRect part : {QRect(40, 40, 80, 60), QRect(0, 0, 16, 16), QRect(13, 27, 101, 77),
+                             QRect(natural.width() - 50, natural.height() - 30, 50, 30)}) {
+        const QImage got = picture->regionAt(natural, part);
+        ASSERT_EQ(got.size(), part.size()) << "part " << part.x() << "," << part.y();
+        EXPECT_LE(maxChannelDifference(got.convertToFormat(QImage::Format_RGB32),
+                                       whole.copy(part).convertToFormat(QImage::Format_RGB32)),
+                  12)
+            << "orientation " << GetParam() << ", part at " << part.x() << "," << part.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrientation, RegionOrientation, ::testing::Range(1, 9));
+
+TEST(StoredRect, TurnedAndMirroredPartsComeFromWhereTheReaderPutThem) {
+    // The reader's own turn of a stored image with one marked pixel tells where each goes.
+    const QSize stored(7, 5);
+    for (const auto t :
+         {QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+          QImageIOHandler::TransformationFlip, QImageIOHandler::TransformationRotate180,
+          QImageIOHandler::TransformationRotate90, QImageIOHandler::TransformationMirrorAndRotate90,
+          QImageIOHandler::TransformationFlipAndRotate90,
+          QImageIOHandler::TransformationRotate270}) {
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x) {
+                QImage image(stored, QImage::Format_RGB32);
+                image.fill(Qt::black);
+                image.setPixel(x, y, qRgb(255, 255, 255));
+                QImage turned = image;
+                if (t & QImageIOHandler::TransformationRotate90 &&
+                    (t & QImageIOHandler::TransformationRotate180) ==
+                        QImageIOHandler::TransformationRotate180)
+                    turned = image.transformed(QTransform().rotate(270));
+                else {
+                    turned = image.mirrored(t & QImageIOHandler::TransformationMirror,
+                                            t & QImageIOHandler::TransformationFlip);
+                    if (t & QImageIOHandler::TransformationRotate90)
+                        turned = turned.transformed(QTransform().rotate(90));
+                }
+                QPoint at(-1, -1);
+                for (int v = 0; v < turned.height(); ++v)
+                    for (int u = 0; u < turned.width(); ++u)
+                        if (turned.pixel(u, v) == qRgb(255, 255, 255))
+                            at = QPoint(u, v);
+                EXPECT_EQ(storedRect(QRect(at, QSize(1, 1)), stored, t), QRect(x, y, 1, 1))
+                    << "transformation " << int(t) << " of pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(RegionTest, APartOfAFileChangedSinceItsThumbnailIsNothing) {
+    const QByteArray path = write(QStringLiteral("c.jpg"), qtWritten(quadrants(), "jpeg"));
+    const PictureRef picture = loadPictureFromHost(path);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(path)));
+    EXPECT_TRUE(picture->regionAt(QSize(240, 160), QRect(10, 10, 50, 50)).isNull());
+}
+
+TEST_F(RegionTest, AtTwiceTheDevicePixelsThePartIsTheEnlargedPart) {
+    const PictureRef picture =
+        loadPictureFromHost(write(QStringLiteral("d.jpg"), qtWritten(quadrants(), "jpeg", 95)));
+    ASSERT_TRUE(picture);
+    const QImage got = picture->regionAt(QSize(480, 320), QRect(200, 120, 80, 80));
+    ASSERT_EQ(got.size(), QSize(80, 80));
+    // Device pixels 200..280 across the quadrants' border at 240, 120..200 across the one at 160.
+    const QImage natural = picture->imageAt(QSize(240, 160));
+    EXPECT_LE(
+        maxChannelDifference(got.convertToFormat(QImage::Format_RGB32),
+                             natural.copy(100, 60, 40, 40)
+                                 .scaled(80, 80, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                 .convertToFormat(QImage::Format_RGB32)),
+        12)
+        << "each pixel of the natural size two by two";
+    // The borders fall at 40 across and down: a quadrant in each corner.
+    EXPECT_GT(qRed(got.pixel(10, 10)), 150) << "top left red";
+    EXPECT_GT(qGreen(got.pixel(70, 10)), 150) << "top right green";
+    EXPECT_GT(qBlue(got.pixel(10, 70)), 150) << "bottom left blue";
+    EXPECT_LT(qBlue(got.pixel(70, 70)), 100) << "bottom right yellow";
+}
+
+TEST_F(RegionTest, AtTwoDevicePixelsAPixelEachPixelIsTwoByTwoSharp) {
+    // Black and white pixels alternating like a chessboard.
+    QImage board(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < board.height(); ++y)
+        for (int x = 0; x < board.width(); ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureRef picture =
+        loadPictureFromHost(write(QStringLiteral("s.bmp"), qtWritten(board, "bmp")));
+    ASSERT_TRUE(picture);
+    const QRect part(201, 99, 60, 40); // odd device pixels: from the middle of a picture pixel
+    const QImage got = picture->regionAt(QSize(600, 400), part);
+    ASSERT_EQ(got.size(), part.size());
+    int blurred = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QPoint device = part.topLeft() + QPoint(x, y);
+            const QRgb want =
+                (device.x() / 2 + device.y() / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            blurred += (got.pixel(x, y) | 0xff000000) == want ? 0 : 1;
+        }
+    EXPECT_EQ(blurred, 0);
+}
+
+TEST(MetafileRegion, AFrameBeyondTheRenderLimitShowsAnyPartOfIt) {
+    // 20000 x 20000 pixels at 96 dpi, 5.3 m a side: red, with a blue top-left quarter.
+    metafile_test::EmfBuilder emf;
+    emf.createBrush(1, 0, qRgb(255, 0, 0)).selectObject(1).rectangle(0, 0, 20000, 20000);
+    emf.createBrush(2, 0, qRgb(0, 0, 255)).selectObject(2).rectangle(0, 0, 10000, 10000);
+    const QByteArray bytes = emf.build(QRect(0, 0, 20000, 20000));
+    const std::optional<metafile::Metafile> m = metafile::Metafile::parse(bytes);
+    ASSERT_TRUE(m);
+    const QSize size(20000, 20000);
+    EXPECT_TRUE(m->render(size).isNull()) << "the whole is beyond the render limit";
+    const QImage centre = m->renderRegion(size, QRect(9900, 9900, 200, 200));
+    ASSERT_EQ(centre.size(), QSize(200, 200));
+    EXPECT_EQ(centre.pixel(150, 150), qRgb(255, 0, 0));
+    EXPECT_EQ(centre.pixel(50, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(centre.pixel(150, 50), qRgb(255, 0, 0));
+}
+
+} // namespace
