@@ -7,6 +7,7 @@
 #include "platform/core/twips.h"
 #include "viewer/viewer_title.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vistolo {
@@ -109,13 +110,20 @@ void Zoom::decodeNeighboursAhead() {
         for (int n = 1; n <= FastAhead; ++n)
             order.push_back(k + n * direction_);
     } else {
-        order = {k + direction_, k - direction_, k + 2 * direction_};
+        order = {k + direction_, k - direction_, k + 2 * direction_, k + 3 * direction_};
     }
+    const auto exists = [&](std::int32_t i) { return i >= 1 && f.Foto1.exists(i); };
+    const std::size_t wanted = order.size();
+    order.erase(std::remove_if(order.begin(), order.end(), [&](auto i) { return !exists(i); }),
+                order.end());
+    // At an end of the folder the way back is all that can come next: the places left go to
+    // the pictures behind, the nearest first.
+    for (std::int32_t n = 1; order.size() < wanted && exists(k - n * direction_); ++n)
+        if (std::find(order.begin(), order.end(), k - n * direction_) == order.end())
+            order.push_back(k - n * direction_);
     std::vector<platform::Image::Placement> ahead;
-    for (const std::int32_t next : order) {
-        if (next >= 1 && f.Foto1.exists(next))
-            ahead.push_back(centred(f.Foto1(next).picture()));
-    }
+    for (const std::int32_t next : order)
+        ahead.push_back(centred(f.Foto1(next).picture()));
     Image1.decodeAhead(ahead);
 }
 

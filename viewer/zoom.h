@@ -39,9 +39,10 @@ private:
     /// The click on the window or on the picture alike: steps, then closes on Shift and left.
     void stepOnClick(const platform::MouseArgs& args);
     /// Starts the decodes of the pictures it is likely to show next, each placed as Visualizza
-    /// would: at a calm pace those on either side of the one shown and the next in the direction
-    /// of travel; while the clicks come fast one way, the next four that way, as many as decode
-    /// side by side, and none behind.
+    /// would: at a calm pace those on either side of the one shown and the next two in the
+    /// direction of travel; while the clicks come fast one way, the next four that way, as many as
+    /// decode side by side, and none behind. Near an end of the folder the places left go to the
+    /// pictures behind.
     void decodeNeighboursAhead();
     /// Takes in a step of the user's in a direction: its pace and its way.
     void noteStep(int direction);

@@ -12,12 +12,14 @@
 //       N steps from photo FROM (DIRECTION 1 or -1; fails unless FROM shows sharp first), PACE 2 or
 //       10 a second or "full" (each as soon as the photo before it shows sharp), INPUT "click"
 //       (left forward, right back) or "key" (Right and Left); prints "standin MEDIAN P95 sharp
-//       MEDIAN P95 never K" in milliseconds, K being the steps whose photo never showed sharp
+//       MEDIAN P95 never K" in milliseconds, K being the steps whose photo never showed sharp;
+//       with VIEWER_PROBE_EACH set, each step's times go to the standard error
 #include "bench/viewer/marks.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QRect>
+#include <QtGlobal>
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -299,9 +301,13 @@ int stepThrough(const FrameBuffer& screen, int from, int direction, int n, const
     }
     std::vector<double> standIn;
     std::vector<double> sharp;
+    const bool each = qEnvironmentVariableIsSet("VIEWER_PROBE_EACH");
     for (const Step& s : steps) {
         standIn.push_back(s.standIn);
         sharp.push_back(s.sharp);
+        if (each)
+            std::fprintf(stderr, "photo %d: stand-in %.1f ms, sharp %.1f ms\n", s.target, s.standIn,
+                         s.sharp);
     }
     const long never = std::count_if(sharp.begin(), sharp.end(), [](double v) { return v < 0; });
     std::printf("standin %s sharp %s never %ld\n", figures(standIn).c_str(), figures(sharp).c_str(),

@@ -8,7 +8,8 @@
 # sharp); feh (-g 1920x1080, stepped with its own keys) gets the same steps in the same run.
 # Also: the first opening (a click on the first thumbnail to the photo sharp in the viewer) and
 # each program's peak resident memory.
-# Usage: bench/viewer/run.sh [BUILD-FOLDER] [PHOTO-ROOT]
+# Usage: bench/viewer/run.sh [BUILD-FOLDER] [PHOTO-ROOT]; VIEWER_BENCH_SIZES="s48" measures only
+# those sizes, VIEWER_PROBE_EACH=1 prints each step's times too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -42,7 +43,8 @@ paces=("0 1 12 2" "12 -1 12 10" "0 1 12 full")
 pace_names=("2/s" "10/s" "full")
 
 declare -A ours feh opened memory fehmemory
-for size in s12 s48 s100; do
+sizes=${VIEWER_BENCH_SIZES:-s12 s48 s100}
+for size in $sizes; do
     dir="$root/$size"
     cat "$dir"/*.jpg >/dev/null # the page cache warm, as for a folder just browsed
 
@@ -80,7 +82,7 @@ echo "(or key) to the photo on the screen, median / 95th percentile; 'never': st
 echo "never showed sharp"
 printf '%-7s %-5s | %-16s %-16s %-5s | %-16s %-5s\n' size pace "Vistolo stand-in" \
     "Vistolo sharp" never "feh sharp" never
-for size in s12 s48 s100; do
+for size in $sizes; do
     for p in 0 1 2; do
         read -r _ sm s9 _ hm h9 _ hn <<<"${ours[$size,$p]}"
         read -r _ _ _ _ fm f9 _ fn <<<"${feh[$size,$p]}"
@@ -88,7 +90,7 @@ for size in s12 s48 s100; do
             "${pace_names[$p]}" "$sm" "$s9" "$hm" "$h9" "$hn" "$fm" "$f9" "$fn"
     done
 done
-for size in s12 s48 s100; do
+for size in $sizes; do
     read -r _ os oh <<<"${opened[$size]}"
     echo "${size#s} MP: first opening stand-in $os ms, sharp $oh ms; peak memory Vistolo" \
         "${memory[$size]} MB, feh ${fehmemory[$size]} MB"

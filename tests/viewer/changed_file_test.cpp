@@ -36,7 +36,7 @@ const Case cases[] = {
 class ChangedFile : public ViewerFixture, public ::testing::WithParamInterface<Case> {
 protected:
     static constexpr QSize Size{400, 300}; // bigger than a thumbnail: the viewer needs the file
-    static QColor replacement() { return colour(5); } // no other picture's, nor a bare window's
+    static QColor replacement() { return colour(6); } // no other picture's, nor a bare window's
 
     QString file(int k) const { return drive.path() + QStringLiteral("/Cambia/p%1.bmp").arg(k); }
 
@@ -75,16 +75,16 @@ protected:
 
 TEST_P(ChangedFile, ShowsTheFileAsItIsOrTheThumbnailEnlargedNeverABlankWindow) {
     const Case& c = GetParam();
-    for (int k = 1; k <= 4; ++k)
+    for (int k = 1; k <= 5; ++k)
         drive.write(QStringLiteral("Cambia/p%1.bmp").arg(k),
                     testing_support::bmpBytes(colour(k), Size));
     fill(QStringLiteral("Cambia"));
     open(1);
     (void)shown();
-    settle(); // the parts of pictures 2 and 3 decoded ahead
-    ASSERT_EQ(ZOOM().Image1.naturalPartsHeld(), 3);
-    // Picture 4 is decoded only once the viewer comes near it; picture 2 is decoded already.
-    const int k = c.moment == Moment::BeforeItsDecode ? 4 : 2;
+    settle(); // the parts of pictures 2, 3 and 4 decoded ahead
+    ASSERT_EQ(ZOOM().Image1.naturalPartsHeld(), 4);
+    // Picture 5 is decoded only once the viewer comes near it; picture 2 is decoded already.
+    const int k = c.moment == Moment::BeforeItsDecode ? 5 : 2;
     change(k);
     for (int step = 1; step < k; ++step) {
         clickViewer(Qt::LeftButton);

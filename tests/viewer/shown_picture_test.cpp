@@ -144,6 +144,17 @@ protected:
         platform::waitForNaturalViews();
         QCoreApplication::processEvents();
     }
+    // Opens on the first picture and steps twice forward in quick succession, a fast pace,
+    // everything asked then decoded.
+    void fastToThe3rd() {
+        open(1);
+        (void)shown();
+        settle();
+        clickViewer(Qt::LeftButton);
+        clickViewer(Qt::LeftButton);
+        settle();
+        ASSERT_EQ(vistolo::FotoCorrente, 3);
+    }
     // Draws the viewer at once, as the next paint would, without letting any event run.
     static bool readyAtOnce() {
         ZOOM().widget()->grab();
@@ -181,23 +192,26 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
 }
 
 TEST_F(DecodedAhead, AtAFastPaceOneWayTheNextFourThatWayAreDecodedAndNoneBehind) {
-    open(1);
-    (void)shown();
-    settle();
-    // Two steps forward in quick succession: the pace is fast.
-    clickViewer(Qt::LeftButton);
-    clickViewer(Qt::LeftButton);
-    settle();
-    EXPECT_EQ(vistolo::FotoCorrente, 3);
+    fastToThe3rd();
     EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 5) << "the shown part and 4, 5, 6 and 7";
+    clickViewer(Qt::LeftButton);
+    EXPECT_TRUE(readyAtOnce()) << "picture 4";
+    settle();
+    // Turned back: the one behind was not decoded ahead of a fast pace forward.
+    clickViewer(Qt::RightButton);
+    EXPECT_FALSE(readyAtOnce()) << "picture 3";
+}
+
+TEST_F(DecodedAhead, AFastPaceShowsTheNextFourAtOnceAndAtTheEndTheWayBackIsDecoded) {
+    fastToThe3rd();
     for (int k = 4; k <= 7; ++k) {
         clickViewer(Qt::LeftButton);
         EXPECT_TRUE(readyAtOnce()) << "picture " << k;
     }
     settle();
-    // Turned back: the one behind was not decoded ahead of a fast pace forward.
+    // At 7 of 8 only one lies ahead: the places left went to those behind.
     clickViewer(Qt::RightButton);
-    EXPECT_FALSE(readyAtOnce()) << "picture 6";
+    EXPECT_TRUE(readyAtOnce()) << "picture 6";
 }
 
 } // namespace
