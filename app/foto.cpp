@@ -38,6 +38,8 @@ std::unique_ptr<platform::Image> thumbnailTemplate(platform::Container& sheet) {
     t->move(0, 0, 1400, 1400);
     t->setStretch(platform::True);
     t->setBorderSingle(platform::True);
+    // A screen reader can click a thumbnail as Return and the Menu key do.
+    t->setOffersClicks(true);
     return t;
 }
 
@@ -132,6 +134,15 @@ Foto::Foto()
     TreeView1.move(30, 180, 3285, 5865);
     TreeView1.setFont(QStringLiteral("MS Sans Serif"), 8.25f);
     TreeView1.setVisible(True);
+
+    // Tab and Shift+Tab go between the tree and the sheet's viewport alone: the splitter, the
+    // sheet inside the viewport and the bar take the keyboard only from a click or from code.
+    for (platform::Control* c : std::initializer_list<platform::Control*>{
+             &Barra_Fissa_Vert, &Barra_Mobile_Vert, &Picture1, &VScroll1, &Pic, &PicSmall})
+        c->setTabStop(platform::False);
+    // The keys of the sheet are the viewport's: a click on the sheet gives the keyboard to the
+    // viewport, so that Tab and Shift+Tab leave the sheet from there.
+    Picture1.setFocusProxy(&Frame1);
 
     // Stacking: the first control of the list lies over the later ones.
     for (platform::Control* c :

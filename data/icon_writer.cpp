@@ -7,8 +7,7 @@ namespace imagefiles {
 
 namespace {
 
-QByteArray dib(const IconImage& icon)
-{
+QByteArray dib(const IconImage& icon) {
     const int w = icon.image.width();
     const int h = icon.image.height();
     const bool paletted = icon.bitsPerPixel == 8;
@@ -62,8 +61,7 @@ QByteArray dib(const IconImage& icon)
 
 } // namespace
 
-QByteArray writeIconFile(const QList<IconImage>& images, bool cursor)
-{
+QByteArray writeIconFile(const QList<IconImage>& images, bool cursor) {
     QList<QByteArray> bodies;
     for (const IconImage& i : images)
         bodies << dib(i);
@@ -77,8 +75,7 @@ QByteArray writeIconFile(const QList<IconImage>& images, bool cursor)
         const IconImage& icon = images.at(i);
         const int w = icon.image.width();
         const int h = icon.image.height();
-        s << quint8(w >= 256 ? 0 : w) << quint8(h >= 256 ? 0 : h)
-          << quint8(0) << quint8(0);
+        s << quint8(w >= 256 ? 0 : w) << quint8(h >= 256 ? 0 : h) << quint8(0) << quint8(0);
         if (cursor)
             s << quint16(icon.hotspot.x()) << quint16(icon.hotspot.y());
         else

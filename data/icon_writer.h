@@ -9,9 +9,9 @@ namespace imagefiles {
 
 /// One image of an icon or cursor file.
 struct IconImage {
-    QImage image;     ///< any format; written as 8-bit paletted when bitsPerPixel is 8, else 32-bit
+    QImage image; ///< any format; written as 8-bit paletted when bitsPerPixel is 8, else 32-bit
     int bitsPerPixel = 32;
-    QPoint hotspot;   ///< cursors only
+    QPoint hotspot; ///< cursors only
 };
 
 /// An icon (.ico) or, with cursor set, a cursor (.cur) file holding the images in order, each a

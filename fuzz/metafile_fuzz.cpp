@@ -1,6 +1,6 @@
 // libFuzzer target for the metafile player: every input is parsed and, when it is a metafile,
 // played at a thumbnail size and at a lopsided one. A crash, a sanitizer report or a run longer
-// than the time-out is a fault. Built and run by fuzz/run.sh, outside the project's build.
+// than the time-out is a fault. Built (VISTOLO_FUZZ) and run by fuzz/run.sh.
 #include "metafile/metafile.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,24 @@
+# What the fuzz scripts share: building their targets and running one. Sourced by the scripts,
+# which set seconds, here, root, build and jobs first.
+
+# Builds the targets named into BUILD with clang, from the project's own libraries (VISTOLO_FUZZ),
+# installing first what the build and libFuzzer need.
+build_fuzz_targets() {
+    "$root/scripts/setup"
+    "$root/scripts/install-packages" clang libclang-rt-14-dev
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DVISTOLO_FUZZ=ON -DBUILD_TESTING=OFF -DVISTOLO_BENCHMARKS=OFF >/dev/null
+    mkdir -p "$build/corpus" "$build/seeds" "$build/artifacts"
+    if ! cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target "$@" >"$build/build.log" 2>&1
+    then
+        grep -E -B2 -A8 'error|undefined' "$build/build.log" >&2 || tail -40 "$build/build.log" >&2
+        echo "the fuzz targets do not build: $build/build.log" >&2
+        return 1
+    fi
+}
+
 # Runs a libFuzzer target of ours for the seconds given, with the sanitizers' options of the
-# project, from BUILD/corpus and BUILD/seeds, leaving what it finds in BUILD/artifacts. Sourced by
-# the fuzz scripts, which set seconds, here, build and jobs first.
+# project, from BUILD/corpus and BUILD/seeds, leaving what it finds in BUILD/artifacts.
 #   run_fuzzer BINARY RSS-LIMIT-MB MAX-INPUT-LENGTH
 run_fuzzer() {
     export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$build/runtime"

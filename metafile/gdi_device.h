@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metafile/byte_reader.h"
 #include "metafile/gdi_state.h"
 
 #include <QImage>
@@ -33,6 +34,11 @@ private:
     std::int64_t records_ = 0;
     std::int64_t work_ = 0;
 };
+
+/// A colour as both kinds of metafile store it: red, green, blue and an unused byte.
+inline QRgb colorRef(ByteReader& r, std::size_t at) {
+    return qRgb(r.u8(at), r.u8(at + 1), r.u8(at + 2));
+}
 
 /// How a bitmap operation combines its source, the brush and what is already drawn.
 struct BlitSource {
@@ -183,6 +189,8 @@ private:
     /// Paints a device-unit path with the current pen and/or brush under the current ROP2.
     void paint(const QPainterPath& devicePath, bool stroke, bool fill);
     void paintWith(const QPainterPath& devicePath, const QPen& pen, const QBrush& brush);
+    /// The opaque box of a text record (logical units), snapped to whole pixels when upright.
+    void paintTextBox(const QRectF& rect, const QTransform& toTarget);
     void paintBrushOnly(const QPainterPath& devicePath, const LogBrush& brush);
     /// Either adds the logical-unit path to the open path bracket or paints it.
     void shape(const QPainterPath& logicalPath, bool stroke, bool fill);

@@ -10,6 +10,8 @@
 #include "sheet/scrolling.h"
 #include "sheet/sheet.h"
 #include "sheet/sheet_geometry.h"
+#include "sheet/sheet_keys.h"
+#include "sheet/thumbnail_focus.h"
 #include "tree/tree_events.h"
 #include "tree/tree_modulo.h"
 #include "viewer/interval_dialog.h"
@@ -30,6 +32,8 @@ void FOTO_Load() {
     vistolo::Foto& f = FOTO();
     // Showing the window raises its first Resize, which lays it out while the row height is 0.
     f.show();
+    // The keyboard starts in the tree; Tab takes it to the sheet and back.
+    f.TreeView1.setFocus();
     // Let it paint itself before the tree is read.
     platform::yield();
     f.Intervallo = 1000;
@@ -63,6 +67,10 @@ void connectFoto(vistolo::Foto& f) {
     f.VScroll1.onChange = [] { vistolo::VScroll1_Change(); };
     f.VScroll1.onScroll = [] { vistolo::VScroll1_Scroll(); };
     f.Frame1.onKeyDown = [](int keyCode, int shift) { vistolo::Frame1_KeyDown(keyCode, shift); };
+    f.Frame1.onGotFocus = [](platform::FocusReason r) { vistolo::Frame1_GotFocus(r); };
+    f.Foto1.onMouseDown = [](std::int32_t index, const platform::MouseArgs& a) {
+        vistolo::Foto1_MouseDown(index, a);
+    };
     // The wheel over the viewport, the sheet and its thumbnails (whose wheel goes on to the
     // sheet), and the bar moves the sheet by the same path.
     const auto wheel = [](const platform::WheelArgs& a) {

@@ -4,6 +4,7 @@
 #include "platform/accessibility/accessibility.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dispatch.h"
+#include "platform/core/memory.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -13,6 +14,7 @@
 namespace program {
 
 int run(int argc, char** argv) {
+    platform::giveBigBlocksBack();
     // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
     // libraries would start a bus and make folders.
     platform::prepareSessionEnvironment();

@@ -109,8 +109,23 @@ void scrollSheetToEnd() {
     moveBarTo(FOTO().VScroll1.max());
 }
 
-void Frame1_KeyDown(int keyCode, int shift) {
-    (void)shift;
+void scrollSheetToShow(float top, float bottom) {
+    pendingTwips = 0;
+    const Foto& f = FOTO();
+    const float inner = platform::guarded::valueOr([&] { return f.Frame1.scaleHeight(); }, 0.0f);
+    // What the viewport shows of the sheet, from the bar's value.
+    const float shownTop = static_cast<float>(f.VScroll1.value()) * TwipsPerUnit;
+    std::int64_t target = 0;
+    if (top < shownTop || bottom - top > inner)
+        target = static_cast<std::int64_t>(std::floor(top / TwipsPerUnit));
+    else if (bottom > shownTop + inner)
+        target = static_cast<std::int64_t>(std::ceil((bottom - inner) / TwipsPerUnit));
+    else
+        return;
+    moveBarTo(target);
+}
+
+void scrollSheetByKey(int keyCode) {
     switch (keyCode) {
     case platform::key::PageUp:
         scrollSheetByPages(-1);

@@ -22,8 +22,12 @@ void scrollSheetByPages(std::int32_t pages);
 void scrollSheetToTop();
 void scrollSheetToEnd();
 
-/// The viewport's keys: Page Up and Page Down move by a page, Home and End to the top and the
-/// end; other keys do nothing here.
-void Frame1_KeyDown(int keyCode, int shift);
+/// Moves as little as brings the part of the sheet from top to bottom (twips) into the viewport;
+/// a part taller than the viewport shows its top.
+void scrollSheetToShow(float top, float bottom);
+
+/// The viewport's scrolling keys: Page Up and Page Down move by a page, Home and End to the top
+/// and the end; other keys do nothing here.
+void scrollSheetByKey(int keyCode);
 
 } // namespace vistolo

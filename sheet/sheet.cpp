@@ -8,6 +8,7 @@
 #include "platform/core/numbers.h"
 #include "platform/core/offthread.h"
 #include "sheet/sheet_geometry.h"
+#include "sheet/thumbnail_focus.h"
 #include "sheet/thumbnail_tips.h"
 #include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
@@ -153,10 +154,13 @@ void MostraCartella(QString path) {
         step([&] { f.Label1(k).setCaption(names.at(i)); });
         // The whole name where the caption cuts it, and a picture that did not load says so.
         step([&] { setThumbnailTips(f.Foto1(k), f.Label1(k), names.at(i), loaded); });
-        // A screen reader calls the thumbnail by its file.
+        // A screen reader calls the thumbnail by its file, and its caption is its label.
         step([&] { f.Foto1(k).setAccessibleName(names.at(i)); });
+        step([&] { f.Foto1(k).setLabel(f.Label1(k)); });
         step([&] { f.Label1(k).setVisible(platform::True); });
         step([&] { f.Foto1(k).setVisible(platform::True); });
+        // The first takes the focus when the keys are in the sheet.
+        step([&] { thumbnailShown(k); });
         // Its pixels count in the budget of display images.
         step([&] { thumbnailpixels::placed(k); });
         // The thumbnail becomes visible at once.

@@ -14,7 +14,8 @@ void Foto1_MouseUp(std::int32_t index, const platform::MouseArgs& args) {
     if (args.button == platform::mouse::Right) {
         FotoCorrente = index;
         Foto& f = FOTO();
-        f.popupMenu(f.Generale);
+        // At the mouse; for the keyboard's right click, at the point of the thumbnail it gives.
+        f.popupMenu(f.Generale, f.Foto1(index).screenPoint(args.x, args.y));
     }
 }
 

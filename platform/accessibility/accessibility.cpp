@@ -35,6 +35,7 @@ public:
     void controlMoved(const WindowlessControl& c) override { hearMoved(c); }
     void controlShownOrHidden(const WindowlessControl& c) override { hearShownOrHidden(c); }
     void controlRenamed(const WindowlessControl& c) override { hearRenamed(c); }
+    void controlFocused(const WindowlessControl& c) override { hearFocused(c); }
     void captionChanged(QWidget* window) override { hearCaptionChanged(window); }
 };
 

@@ -23,6 +23,7 @@ void hearDestroying(const WindowlessControl& c);
 void hearMoved(const WindowlessControl& c);
 void hearShownOrHidden(const WindowlessControl& c);
 void hearRenamed(const WindowlessControl& c);
+void hearFocused(const WindowlessControl& c);
 void hearCaptionChanged(QWidget* window);
 
 } // namespace accessibility

@@ -14,8 +14,9 @@ namespace platform::accessibility {
 
 namespace {
 
-// One windowless control. It lives as long as its control: the control's end deletes it.
-class ControlInterface final : public QAccessibleInterface {
+// One windowless control. It lives as long as its control: the control's end deletes it. A
+// control that offers its clicks offers them as actions; a control and its label are related.
+class ControlInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     explicit ControlInterface(const WindowlessControl& c)
         : control_(&c) {}
@@ -35,6 +36,13 @@ public:
     QRect rect() const override;
     QAccessible::Role role() const override { return control_->accessibleRole(); }
     QAccessible::State state() const override;
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString& name) const override;
 
 private:
     const WindowlessControl* control_;
@@ -106,7 +114,67 @@ QAccessible::State ControlInterface::state() const {
         s.invisible = true;
     else if (!visibleArea(*layer).intersects(control_->pixelRect()))
         s.offscreen = true; // scrolled out of the viewport
+    if (layer && layer->focusControl() == control_) {
+        s.focusable = true;
+        s.focused = layer->hasKeyboard();
+    } else if (control_->offersClicks()) {
+        s.focusable = true;
+    }
     return s;
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+ControlInterface::relations(QAccessible::Relation match) const {
+    // Qt's relations say what the other one is to this one: the label is this one's Label, the
+    // control a label names is that label's Labelled.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found;
+    if ((match & QAccessible::Label) && control_->label())
+        found.append({interfaceOf(*control_->label()), QAccessible::Label});
+    if ((match & QAccessible::Labelled) && control_->labelled())
+        found.append({interfaceOf(*control_->labelled()), QAccessible::Labelled});
+    return found;
+}
+
+void* ControlInterface::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::ActionInterface && control_->offersClicks())
+        return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+}
+
+QStringList ControlInterface::actionNames() const {
+    if (!control_->offersClicks())
+        return {};
+    return {pressAction(), showMenuAction()};
+}
+
+void ControlInterface::doAction(const QString& name) {
+    int button = 0;
+    if (name == pressAction())
+        button = mouse::Left;
+    else if (name == showMenuAction())
+        button = mouse::Right;
+    const WindowlessLayer* layer = control_->layer();
+    if (!button || !layer || !control_->offersClicks())
+        return;
+    // The click runs after the call has returned: what it opens (a window, a popup menu that
+    // waits for a choice) must not keep the assistive technology that asked waiting for an
+    // answer. A control that went meanwhile is not clicked.
+    const QAccessible::Id id = QAccessible::uniqueId(this);
+    QMetaObject::invokeMethod(
+        const_cast<WindowlessLayer*>(layer),
+        [id, button] {
+            if (auto* iface = dynamic_cast<ControlInterface*>(QAccessible::accessibleInterface(id)))
+                const_cast<WindowlessControl&>(iface->control()).click(button);
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList ControlInterface::keyBindingsForAction(const QString& name) const {
+    if (name == pressAction())
+        return {QStringLiteral("Return")};
+    if (name == showMenuAction())
+        return {QStringLiteral("Menu")};
+    return {};
 }
 
 // A layer: its children are its windowless controls, in its order.
@@ -175,6 +243,11 @@ void hearShownOrHidden(const WindowlessControl& c) {
         return;
     if (QAccessibleInterface* iface = existingInterface(c))
         announce(iface, c.visible() == True ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+}
+
+void hearFocused(const WindowlessControl& c) {
+    if (QAccessible::isActive())
+        announce(interfaceOf(c), QAccessible::Focus);
 }
 
 void hearRenamed(const WindowlessControl& c) {

@@ -35,6 +35,11 @@ void controlRenamed(const WindowlessControl& c) {
         listener->controlRenamed(c);
 }
 
+void controlFocused(const WindowlessControl& c) {
+    if (listener)
+        listener->controlFocused(c);
+}
+
 void captionChanged(QWidget* window) {
     if (listener)
         listener->captionChanged(window);

@@ -21,6 +21,9 @@ public:
     virtual void controlMoved(const WindowlessControl& c) = 0;
     virtual void controlShownOrHidden(const WindowlessControl& c) = 0;
     virtual void controlRenamed(const WindowlessControl& c) = 0;
+    /// A windowless control took the focus of its layer while the keyboard is there, or the
+    /// keyboard came to its layer.
+    virtual void controlFocused(const WindowlessControl& c) = 0;
     /// A form's caption, its window's title, changed.
     virtual void captionChanged(QWidget* window) = 0;
 
@@ -36,6 +39,7 @@ void controlDestroying(const WindowlessControl& c);
 void controlMoved(const WindowlessControl& c);
 void controlShownOrHidden(const WindowlessControl& c);
 void controlRenamed(const WindowlessControl& c);
+void controlFocused(const WindowlessControl& c);
 void captionChanged(QWidget* window);
 
 } // namespace accessibility

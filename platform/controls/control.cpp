@@ -4,6 +4,7 @@
 #include "platform/controls/form.h"
 #include "platform/core/twips.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -115,6 +116,46 @@ void Control::setVisible(Flag v) {
 void Control::setFocus() {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Control::hasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return widget_ && focus && (focus == widget_ || widget_->isAncestorOf(focus));
+}
+
+Flag Control::tabStop() const {
+    return widget_ && (widget_->focusPolicy() & Qt::TabFocus) ? True : False;
+}
+
+void Control::setTabStop(Flag on) {
+    if (!widget_)
+        return;
+    const int policy = widget_->focusPolicy();
+    widget_->setFocusPolicy(
+        static_cast<Qt::FocusPolicy>(on ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+}
+
+void Control::setFocusProxy(Control* other) {
+    if (widget_)
+        widget_->setFocusProxy(other ? other->widget() : nullptr);
+}
+
+QPoint Control::screenPoint(float x, float y) const {
+    const QPoint at(twipsToPixels(x), twipsToPixels(y));
+    return widget_ ? widget_->mapToGlobal(at) : at;
+}
+
+void Control::raiseGotFocus(Qt::FocusReason reason) {
+    // A copy: the handler may remove this control.
+    const FocusHandler handler = onGotFocus;
+    if (!handler)
+        return;
+    FocusReason r = FocusReason::Other;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        r = FocusReason::Keyboard;
+    else if (reason == Qt::MouseFocusReason)
+        r = FocusReason::Mouse;
+    dispatch([&] { handler(r); });
 }
 
 void Control::raiseMouseDown(QMouseEvent& e) {

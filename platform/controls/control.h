@@ -45,6 +45,10 @@ struct WheelArgs {
     int shift = 0;
 };
 using WheelHandler = std::function<void(const WheelArgs&)>;
+/// How the keyboard focus came to a control: by Tab or Shift+Tab, by a click, or otherwise (from
+/// code, a window's activation).
+enum class FocusReason { Keyboard, Mouse, Other };
+using FocusHandler = std::function<void(FocusReason reason)>;
 
 /// The button, shift mask and twip position of a Qt mouse event.
 MouseArgs mouseArgs(const QMouseEvent& event, bool forMove);
@@ -78,6 +82,17 @@ public:
     void setVisible(Flag v);
     /// Gives the keyboard focus to the control.
     void setFocus();
+    /// Whether the keyboard focus is on the control or on what it holds.
+    bool hasFocus() const;
+    /// Whether Tab and Shift+Tab stop at the control; one that is not a stop still takes the focus
+    /// from a click or from code.
+    Flag tabStop() const;
+    void setTabStop(Flag on);
+    /// Passes the keyboard focus that the control is given (by a click, from code) on to another
+    /// control, which then has it in its place; nullptr for none.
+    void setFocusProxy(Control* other);
+    /// A point of the control, in twips from its top-left corner, on the screen in pixels.
+    virtual QPoint screenPoint(float x, float y) const;
 
     MouseHandler onMouseDown;
     MouseHandler onMouseMove;
@@ -85,6 +100,8 @@ public:
     KeyHandler onKeyDown;
     /// Without it the wheel goes on to the container (or the toolkit's own use of it).
     WheelHandler onWheel;
+    /// The control took the keyboard focus.
+    FocusHandler onGotFocus;
 
     /// Raises the control's mouse events from Qt's; control widgets call these.
     void raiseMouseDown(QMouseEvent& e);
@@ -99,6 +116,8 @@ public:
     /// Raises Wheel from Qt's vertical wheel event; false when the control handles no wheel or
     /// the event is horizontal only, so that it goes on to the container.
     bool raiseWheel(const QWheelEvent& e);
+    /// Raises GotFocus from Qt's focus-in reason.
+    void raiseGotFocus(Qt::FocusReason reason);
 
 protected:
     /// The widget is created by the subclass (parented to its container) and handed over here;

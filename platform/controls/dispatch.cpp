@@ -1,8 +1,8 @@
 #include "platform/controls/dispatch.h"
 
 #include "platform/controls/dialogs.h"
-#include "platform/core/error.h"
 #include "platform/controls/runtime.h"
+#include "platform/core/error.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 
 #include "platform/controls/accessibility_events.h"
 #include "platform/controls/dispatch.h"
-#include "platform/core/error.h"
 #include "platform/controls/menu.h"
+#include "platform/core/error.h"
 #include "platform/core/twips.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -62,7 +63,7 @@ int keyCode(int k) {
         return 9;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return key::Return;
     case Qt::Key_Shift:
         return 16;
     case Qt::Key_Control:
@@ -74,7 +75,7 @@ int keyCode(int k) {
     case Qt::Key_CapsLock:
         return 20;
     case Qt::Key_Space:
-        return 32;
+        return key::Space;
     case Qt::Key_PageUp:
         return key::PageUp;
     case Qt::Key_PageDown:
@@ -84,13 +85,15 @@ int keyCode(int k) {
     case Qt::Key_Home:
         return key::Home;
     case Qt::Key_Left:
-        return 37;
+        return key::Left;
     case Qt::Key_Up:
-        return 38;
+        return key::Up;
     case Qt::Key_Right:
-        return 39;
+        return key::Right;
     case Qt::Key_Down:
-        return 40;
+        return key::Down;
+    case Qt::Key_Menu:
+        return key::Menu;
     case Qt::Key_Insert:
         return 45;
     case Qt::Key_Delete:
@@ -148,16 +151,33 @@ protected:
             form_ && form_->window_) {
             auto* w = static_cast<QWidget*>(watched);
             QWidget* window = form_->window_.data();
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // A key pressed in another window (a popup menu, a box) belongs to it, and so does
+            // its release where it lands: the Esc that closes the popup menu is released in the
+            // form once the menu has gone, and is no KeyUp of the form.
+            if (w->window() != window) {
+                if (t == QEvent::KeyPress)
+                    pressedElsewhere_.insert(key);
+                else
+                    pressedElsewhere_.remove(key);
+                return false;
+            }
             // A key goes to the focus widget first and may travel up to its parents: it is seen
             // once, where it starts.
             QWidget* first = QApplication::focusWidget();
             if (!first || first->window() != window)
                 first = window;
-            if (w == first && (form_->keyPreview_ == True || w == window))
+            if (w == first && (form_->keyPreview_ == True || w == window)) {
+                if (pressedElsewhere_.remove(key) && t == QEvent::KeyRelease)
+                    return false;
                 return form_->handleKey(*static_cast<QKeyEvent*>(event), t == QEvent::KeyPress);
+            }
         }
         return false;
     }
+
+private:
+    QSet<int> pressedElsewhere_; ///< keys pressed in another window and not released there
 };
 
 Form::Form(const QString& name)
@@ -387,6 +407,10 @@ QIcon Form::icon() const {
 }
 
 void Form::popupMenu(Menu& menu) {
+    popupMenu(menu, QCursor::pos());
+}
+
+void Form::popupMenu(Menu& menu, QPoint screenPoint) {
     QMenu qmenu(window_);
     // A screen reader names a popup menu by its window title.
     qmenu.setTitle(menu.caption());
@@ -399,7 +423,7 @@ void Form::popupMenu(Menu& menu) {
         a->setVisible(item.visible() == True);
         actions << a;
     }
-    QAction* chosen = qmenu.exec(QCursor::pos());
+    QAction* chosen = qmenu.exec(screenPoint);
     const int index = static_cast<int>(actions.indexOf(chosen));
     if (index >= 0)
         menu.item(index).click();

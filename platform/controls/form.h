@@ -18,11 +18,19 @@ class Menu;
 
 /// Key codes as the program's KeyUp handlers receive them.
 namespace key {
+constexpr int Return = 13; ///< Return and Enter alike
 constexpr int Escape = 27;
+constexpr int Space = 32;
 constexpr int PageUp = 33;
 constexpr int PageDown = 34;
 constexpr int End = 35;
 constexpr int Home = 36;
+constexpr int Left = 37;
+constexpr int Up = 38;
+constexpr int Right = 39;
+constexpr int Down = 40;
+constexpr int Menu = 93; ///< the context menu key
+constexpr int F10 = 121;
 } // namespace key
 /// The toolkit's key code of a Qt key (0 for keys without one).
 int keyCode(int qtKey);
@@ -79,8 +87,10 @@ public:
     void setIcon(const QIcon& icon);
     QIcon icon() const;
 
-    /// Shows an invisible menu's items at the mouse; the chosen item raises its Click.
+    /// Shows an invisible menu's items at the mouse, or at a point of the screen (in pixels); the
+    /// chosen item raises its Click.
     void popupMenu(Menu& menu);
+    void popupMenu(Menu& menu, QPoint screenPoint);
 
     /// Handlers of the form's events that live outside its class (set by whoever wires the
     /// form's events); a concrete form may instead override the member of the same event.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/controls/windowless.h"
 #include "platform/pictures/naturalview.h"
 #include "platform/pictures/picture.h"
-#include "platform/controls/windowless.h"
 
 #include <memory>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "platform/controls/accessibility_events.h"
 #include "platform/core/twips.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,6 +51,11 @@ protected:
             e->accept();
         else
             e->ignore();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QFrame::focusInEvent(e);
+        if (control)
+            control->raiseGotFocus(e->reason());
     }
     // The keys of a box inside it (the sheet in its viewport) come here when that box does not
     // take them.

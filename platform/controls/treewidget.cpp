@@ -1,9 +1,9 @@
 #include "platform/controls/treewidget.h"
 
-#include "platform/core/error.h"
-#include "platform/shell/imagelist.h"
-#include "platform/files/paths.h"
 #include "platform/controls/treeview.h"
+#include "platform/core/error.h"
+#include "platform/files/paths.h"
+#include "platform/shell/imagelist.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,12 +1,14 @@
 #include "platform/controls/windowless.h"
 
 #include "platform/controls/accessibility_events.h"
-#include "platform/files/paths.h"
 #include "platform/core/twips.h"
+#include "platform/files/paths.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -35,6 +37,10 @@ WindowlessControl::WindowlessControl(const QString& name, Container& host, QAcce
 }
 
 WindowlessControl::~WindowlessControl() {
+    if (label_)
+        label_->labelled_ = nullptr;
+    if (labelled_)
+        labelled_->label_ = nullptr;
     accessibility::controlDestroying(*this);
     if (layer_) {
         layer_->invalidate(shownAt_);
@@ -47,6 +53,30 @@ void WindowlessControl::copyPlaceAndHandlers(const WindowlessControl& source) {
     onMouseDown = source.onMouseDown;
     onMouseMove = source.onMouseMove;
     onMouseUp = source.onMouseUp;
+    offersClicks_ = source.offersClicks_;
+}
+
+QPoint WindowlessControl::screenPoint(float x, float y) const {
+    const QPoint at(twipsToPixels(left_ + x), twipsToPixels(top_ + y));
+    return layer_ ? layer_->mapToGlobal(at) : at;
+}
+
+void WindowlessControl::click(int button) {
+    MouseArgs a;
+    a.button = button;
+    a.x = width_ / 2;
+    a.y = height_ / 2;
+    raiseMouseDown(a);
+    raiseMouseUp(a);
+}
+
+void WindowlessControl::setLabel(WindowlessControl& label) {
+    if (label_)
+        label_->labelled_ = nullptr;
+    if (label.labelled_)
+        label.labelled_->label_ = nullptr;
+    label_ = &label;
+    label.labelled_ = this;
 }
 
 QRect WindowlessControl::pixelRect() const {
@@ -104,6 +134,8 @@ WindowlessLayer::WindowlessLayer(QWidget* client)
     setAttribute(Qt::WA_StaticContents);
     setGeometry(client->rect());
     client->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* from, QWidget* to) { keyboardMoved(from, to); });
     lower();
     show();
 }
@@ -124,6 +156,10 @@ void WindowlessLayer::add(WindowlessControl* c) {
 void WindowlessLayer::remove(WindowlessControl* c) {
     if (pressed_ == c)
         pressed_ = nullptr;
+    if (focus_ == c) {
+        invalidate(focusArea()); // the frame round its label goes with it
+        focus_ = nullptr;
+    }
     unindex(c);
     controls_.erase(c->place_);
     order_.remove(c);
@@ -284,6 +320,94 @@ void WindowlessLayer::paintEvent(QPaintEvent* e) {
         c->paint(p, r);
         p.restore();
     }
+    const QRect frame = focusFrame();
+    if (frame.intersects(dirty)) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = frame;
+        // Drawn however the keyboard came (some styles draw it only after a Tab): it shows where
+        // the keys act.
+        option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+        option.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    }
+}
+
+QRect WindowlessLayer::focusFrame() const {
+    if (!focus_ || focus_->visible() != True || !hasKeyboard())
+        return {};
+    // Round the control and its label, where there is one (a thumbnail and its caption), inside
+    // their edges, where their borders lie: thumbnails stand closer together than a frame's width.
+    return focusArea().adjusted(1, 1, -1, -1);
+}
+
+QRect WindowlessLayer::focusArea() const {
+    if (!focus_)
+        return {};
+    QRect r = focus_->pixelRect();
+    if (const WindowlessControl* label = focus_->label())
+        r |= label->pixelRect();
+    return r;
+}
+
+bool WindowlessLayer::hasKeyboard() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (const QWidget* w = this; w && !w->isWindow(); w = w->parentWidget())
+        if (w == focus)
+            return true;
+    return false;
+}
+
+void WindowlessLayer::setFocusControl(WindowlessControl* c) {
+    if (c && c->layer_ != this)
+        return;
+    if (c == focus_)
+        return;
+    if (focus_)
+        invalidate(focusArea());
+    focus_ = c;
+    if (!focus_)
+        return;
+    invalidate(focusArea());
+    if (hasKeyboard())
+        announceFocusLater();
+}
+
+void WindowlessLayer::announceFocusLater() {
+    // Told once the events of the moment have run: after the toolkit has told of the widget that
+    // took the keyboard, so that a screen reader speaks the focused control last, and only of
+    // where the focus stands then.
+    if (focusAnnouncing_ || !QAccessible::isActive())
+        return;
+    focusAnnouncing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusAnnouncing_ = false;
+            if (focus_ && hasKeyboard())
+                accessibility::controlFocused(*focus_);
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowlessLayer::keyboardMoved(QWidget* from, QWidget* to) {
+    if (!focus_)
+        return;
+    const auto within = [this](const QWidget* w) {
+        for (const QWidget* a = this; w && a && !a->isWindow(); a = a->parentWidget())
+            if (a == w)
+                return true;
+        return false;
+    };
+    const bool had = within(from);
+    const bool has = within(to);
+    if (had == has)
+        return;
+    invalidate(focusArea());
+    if (has)
+        announceFocusLater();
 }
 
 MouseArgs WindowlessLayer::argsFor(const WindowlessControl& c, const QMouseEvent& e,

@@ -42,6 +42,24 @@ public:
     const QString& toolTip() const { return toolTip_; }
     void setToolTip(const QString& text) { toolTip_ = text; }
 
+    /// A point of the control on the screen, through its layer.
+    QPoint screenPoint(float x, float y) const override;
+
+    /// Whether assistive technology is offered the control's clicks as its actions: press, a
+    /// left click, and show menu, a right click, each raised at its centre as the mouse would.
+    /// A copy of the control (a control array's element) takes it over.
+    bool offersClicks() const { return offersClicks_; }
+    void setOffersClicks(bool on) { offersClicks_ = on; }
+    /// Raises a click of a button at the control's centre: MouseDown, then MouseUp.
+    void click(int button);
+
+    /// The label that names the control for assistive technology (its caption), and the control
+    /// a label names; nullptr for none. Either end going undoes the link.
+    const WindowlessControl* label() const { return label_; }
+    const WindowlessControl* labelled() const { return labelled_; }
+    /// Makes label the control's label, undoing the links either had before.
+    void setLabel(WindowlessControl& label);
+
 protected:
     WindowlessControl(const QString& name, Container& host, QAccessible::Role role);
 
@@ -69,9 +87,12 @@ private:
     QAccessible::Role role_;
     QString accessibleName_;
     QString toolTip_;
-    std::size_t orderSlot_ = 0;   ///< in the layer's order
-    std::uint64_t drawOrder_ = 0; ///< later controls draw over earlier ones
-    QRect indexedAt_;             ///< the rectangle under which the layer's index files it
+    bool offersClicks_ = false;
+    WindowlessControl* label_ = nullptr;    ///< the label that names this control
+    WindowlessControl* labelled_ = nullptr; ///< the control this label names
+    std::size_t orderSlot_ = 0;             ///< in the layer's order
+    std::uint64_t drawOrder_ = 0;           ///< later controls draw over earlier ones
+    QRect indexedAt_; ///< the rectangle under which the layer's index files it
 };
 
 /// The bottom-most child of a container's client area: draws the container's windowless
@@ -99,6 +120,15 @@ public:
     /// The part of the layer that can be seen: its rectangle within each of its ancestors up to
     /// the window; empty while it or an ancestor is hidden.
     QRect visibleRect() const;
+    /// The control that has the focus within the layer, nullptr for none. Its frame, the style's
+    /// focus frame round it and its label, is drawn while the keyboard is in the layer's container
+    /// (hasKeyboard), and assistive technology is told of it then. A control that goes takes the
+    /// focus with it.
+    WindowlessControl* focusControl() const { return focus_; }
+    void setFocusControl(WindowlessControl* c);
+    /// Whether the keyboard focus is on the layer or on a widget that holds it, below its window.
+    bool hasKeyboard() const;
+
     /// How many controls the last paint looked at: what a paint costs.
     std::size_t examinedByLastPaint() const { return examined_; }
 
@@ -123,6 +153,14 @@ private:
     bool showToolTip(QHelpEvent* e);
     MouseArgs argsFor(const WindowlessControl& c, const QMouseEvent& e, bool forMove) const;
     void forward(QMouseEvent* e);
+    /// The keyboard came to the layer's container or left it.
+    void keyboardMoved(QWidget* from, QWidget* to);
+    /// Tells assistive technology of the focus control once the events of the moment have run.
+    void announceFocusLater();
+    /// What the focus frame goes round: the focus control and its label. Where it is drawn, inside
+    /// that, while the keyboard is here.
+    QRect focusArea() const;
+    QRect focusFrame() const;
 
     friend class WindowlessControl;
     /// Files c under its rectangle of now (and out of the one before).
@@ -140,6 +178,8 @@ private:
     std::unordered_map<int, std::vector<WindowlessControl*>> bands_;
     std::vector<WindowlessControl*> tall_;
     WindowlessControl* pressed_ = nullptr;
+    WindowlessControl* focus_ = nullptr;
+    bool focusAnnouncing_ = false;
     QRect dirty_; ///< what waits to be drawn again, as one rectangle: cheap however many change
     std::size_t examined_ = 0;
 };

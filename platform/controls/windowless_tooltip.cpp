@@ -1,5 +1,5 @@
-#include "platform/files/paths.h"
 #include "platform/controls/windowless.h"
+#include "platform/files/paths.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

@@ -6,8 +6,8 @@
 #include <QPointer>
 
 #include <atomic>
-#include <malloc.h>
 #include <exception>
+#include <malloc.h>
 
 namespace platform {
 

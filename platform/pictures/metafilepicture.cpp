@@ -1,9 +1,9 @@
 #include "platform/pictures/metafilepicture.h"
 
+#include "metafile/metafile.h"
+#include "platform/core/error.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodelimits.h"
-#include "platform/core/error.h"
-#include "metafile/metafile.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #include "platform/pictures/picture.h"
 
-#include "platform/pictures/pictureloader.h"
 #include "platform/core/twips.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QPainter>
 

@@ -2,13 +2,13 @@
 
 #include "platform/pictures/exifthumbnail.h"
 
+#include "platform/core/error.h"
+#include "platform/core/threadpool.h"
+#include "platform/files/paths.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
-#include "platform/core/error.h"
-#include "platform/core/threadpool.h"
 #include "platform/pictures/metafilepicture.h"
-#include "platform/files/paths.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/pictures/rasterpicture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/pictures/devicecontext.h"
 #include "platform/files/paths.h"
+#include "platform/pictures/devicecontext.h"
 
 #include <QByteArray>
 #include <QHash>

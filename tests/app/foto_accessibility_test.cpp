@@ -5,6 +5,7 @@
 #include "platform/core/twips.h"
 #include "program/foto_events.h"
 #include "support/accessibility.h"
+#include "support/popupmenu.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
@@ -70,14 +71,7 @@ struct SeenMenu {
 // Reads the popup menu through its interface once it shows, moves down it by the keyboard and
 // closes it with Escape, choosing nothing.
 void readWhenShown(SeenMenu& seen) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
+    testing_support::whenPopupMenuShows([&seen](QMenu* menu) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
         seen.role = iface->role();
         seen.name = iface->text(QAccessible::Name);
@@ -91,7 +85,6 @@ void readWhenShown(SeenMenu& seen) {
             seen.afterTwoDowns = menu->activeAction()->text();
         QTest::keyClick(menu, Qt::Key_Escape);
     });
-    poll->start();
 }
 
 TEST_F(FotoReading, ThePopupMenuGeneraleIsReadWithItsItemsAndWalkedByTheKeyboard) {

@@ -4,6 +4,7 @@
 #include "platform/controls/runtime.h"
 #include "platform/files/paths.h"
 #include "program/foto_events.h"
+#include "support/popupmenu.h"
 #include "support/printers.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
@@ -263,6 +264,25 @@ TEST_F(FotoKeys, PressingEscWithoutReleasingDoesNothing) {
     EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("TreeView1"),
                                [](QWidget* target) { QTest::keyClick(target, Qt::Key_A); }),
                 ::testing::ExitedWithCode(StillRunning), "");
+}
+
+// The Esc that closes the popup menu is the menu's: its release, which lands in the window once
+// the menu has gone, ends nothing. An Esc pressed and released in the window after it still does.
+TEST_F(FotoKeys, TheEscThatClosesThePopupMenuEndsNothing) {
+    const auto menuClosedByEsc = [](QWidget* target) {
+        testing_support::whenPopupMenuShows(
+            [](QMenu* menu) { QTest::keyPress(menu, Qt::Key_Escape); });
+        vistolo::FOTO().popupMenu(vistolo::FOTO().Generale);
+        QTest::keyRelease(target, Qt::Key_Escape);
+    };
+    EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("Frame1"), menuClosedByEsc),
+                ::testing::ExitedWithCode(StillRunning), "");
+    EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("Frame1"),
+                               [&](QWidget* target) {
+                                   menuClosedByEsc(target);
+                                   QTest::keyClick(target, Qt::Key_Escape);
+                               }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -8,7 +8,10 @@ FIXTURE holds the drive c/ (three pictures, red, green and blue, and a folder Al
 empty folder run/ for the buses' sockets; FRAMEBUFFER is the X server's screen as an XWD file.
 The script reads the tree's nodes with their places, clicks the drive node where the tree says
 it is, then reads the captions and thumbnails of the drive's pictures with their places, and
-checks those places against what the screen shows. It prints what it read.
+checks those places against what the screen shows; then it checks that each caption labels its
+thumbnail, that Tab and Right move the focus to the first and the second thumbnail, and runs the
+second thumbnail's press, which opens the viewer on it. It prints what it
+read.
 
 Every process it starts is its own child, and it takes in whatever they leave behind (it is a
 subreaper): at the end it ends them and waits until it has no child left, so no bus outlives it.
@@ -221,10 +224,61 @@ try:
     if not (place(thumbnails[0])[0] < place(thumbnails[1])[0] < place(thumbnails[2])[0]):
         fail("the thumbnails are not side by side")
 
-    subprocess.run(["xdotool", "key", "Escape"], check=True)
-    try:
-        code = vistolo.wait(timeout=10)
-    except subprocess.TimeoutExpired:
+    # Each thumbnail is labelled by its caption, and the caption is the label for it.
+    def related(acc, kind):
+        return [r.getTarget(i) for r in acc.getRelationSet() if r.getRelationType() == kind
+                for i in range(r.getNTargets())]
+
+    for t, c in zip(thumbnails, captions):
+        if [x.name for x in related(t, pyatspi.RELATION_LABELLED_BY)] != [c.name] or \
+                [x.getRole() for x in related(t, pyatspi.RELATION_LABELLED_BY)] != \
+                [pyatspi.ROLE_LABEL]:
+            fail("thumbnail %s is not labelled by its caption" % t.name)
+        if [x.getRole() for x in related(c, pyatspi.RELATION_LABEL_FOR)] != [pyatspi.ROLE_IMAGE]:
+            fail("caption %s is not the label for its thumbnail" % c.name)
+    print("each caption labels its thumbnail")
+
+    # Tab takes the keyboard into the sheet on the first thumbnail, Right moves it to the second:
+    # each is read as focused in its turn.
+    def focused(acc):
+        return acc.getState().contains(pyatspi.STATE_FOCUSED)
+
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    wait_for("focus on %s after Tab" % thumbnails[0].name, lambda: focused(thumbnails[0]))
+    subprocess.run(["xdotool", "key", "Right"], check=True)
+    wait_for("focus on %s after Right" % thumbnails[1].name,
+             lambda: focused(thumbnails[1]) and not focused(thumbnails[0]))
+    if not all(t.getState().contains(pyatspi.STATE_FOCUSABLE) for t in thumbnails):
+        fail("a thumbnail is not read as focusable")
+    print("Tab and Right moved the focus to %s, %s" % (thumbnails[0].name, thumbnails[1].name))
+
+    # The second thumbnail's press, as a screen reader does it, opens the viewer on it.
+    action = thumbnails[1].queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    print("the actions of %s: %s" % (thumbnails[1].name, ", ".join(names)))
+    press = next((i for i, n in enumerate(names) if n.lower() == "press"), None)
+    if press is None or not any(n.lower() == "showmenu" for n in names):
+        fail("a thumbnail offers %s, not press and show menu" % names)
+    action.doAction(press)
+    title = "Immagine n\u00b0   2   C:\\p2.bmp"
+
+    def viewer():
+        return next((c for i in range(app.childCount) for c in [app.getChildAtIndex(i)]
+                     if c is not None and c.name == title and showing(c)), None)
+
+    wait_for("viewer titled %s after the press" % title, viewer)
+    print('the press opened the viewer "%s"' % title)
+
+    # Esc: where the viewer has the keyboard it closes it, and the next ends the program.
+    code = None
+    for _ in range(2):
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        try:
+            code = vistolo.wait(timeout=5)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    if code is None:
         fail("the program did not end on Esc")
     if code != 0:
         fail("exit code %d" % code)

@@ -2,9 +2,11 @@
 # A screen reader's view of the running program: the tree's nodes and, after a click on the
 # drive node where the tree is read to have it, the captions and thumbnails of the drive's three
 # pictures, each with its place on the screen, read through the accessibility bus (AT-SPI) and
-# checked against the screen. accessibility_read.py starts a private session bus and the
-# accessibility bus for the program, reads it, and ends them; this script gives it a private X
-# server that keeps its screen in a file (-fbdir).
+# checked against the screen; each caption the label of its thumbnail, Tab and Right moving the
+# focus from thumbnail to thumbnail, and a thumbnail's press opening the viewer on it.
+# accessibility_read.py starts a private session bus and the accessibility bus for the program,
+# reads it, and ends them; this script gives it a private X server that keeps its screen in a
+# file (-fbdir).
 set -u
 program=$1
 here=$(dirname "$0")

@@ -1,9 +1,9 @@
 // The metafile player on small metafiles made from records: what each kind of record draws,
 // checked on the pixels of the rendering, and what damaged and hostile files do.
-#include "platform/core/error.h"
 #include "metafile/dib.h"
 #include "metafile/metafile.h"
 #include "metafile/text_encoding.h"
+#include "platform/core/error.h"
 #include "platform/pictures/metafilepicture.h"
 #include "platform/pictures/pictureloader.h"
 #include "record_builder.h"

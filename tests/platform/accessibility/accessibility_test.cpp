@@ -7,8 +7,8 @@
 #include "platform/controls/label.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/picturebox.h"
-#include "platform/core/twips.h"
 #include "platform/controls/vscrollbar.h"
+#include "platform/core/twips.h"
 #include "support/accessibility.h"
 #include "support/printers.h"
 

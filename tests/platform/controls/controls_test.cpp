@@ -5,9 +5,9 @@
 #include "platform/controls/image.h"
 #include "platform/controls/label.h"
 #include "platform/controls/menu.h"
-#include "platform/pictures/picture.h"
 #include "platform/controls/picturebox.h"
 #include "platform/controls/vscrollbar.h"
+#include "platform/pictures/picture.h"
 #include "support/error_of.h"
 #include "support/printers.h"
 

@@ -1,8 +1,8 @@
 // The tree view: nodes by index and key, placement and sorting, and the events that the user's
 // clicks and keys raise on real widgets (offscreen).
+#include "platform/controls/treeview.h"
 #include "platform/core/error.h"
 #include "platform/shell/imagelist.h"
-#include "platform/controls/treeview.h"
 
 #include "support/error_of.h"
 

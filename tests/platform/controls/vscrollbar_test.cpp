@@ -1,5 +1,5 @@
-#include "platform/core/twips.h"
 #include "platform/controls/vscrollbar.h"
+#include "platform/core/twips.h"
 #include "support/paintcounter.h"
 
 #include <QCoreApplication>

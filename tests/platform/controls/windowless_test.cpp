@@ -1,6 +1,6 @@
 #include "platform/controls/picturebox.h"
-#include "platform/core/twips.h"
 #include "platform/controls/windowless.h"
+#include "platform/core/twips.h"
 #include "support/paintcounter.h"
 
 #include <QPainter>

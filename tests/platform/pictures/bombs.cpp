@@ -14,14 +14,14 @@ QByteArray be16(int v) {
     return b;
 }
 
-// A JPEG of one grey component claiming side x side: tables, its frame (marker sof), one scan
-// of a few bytes and the end.
-QByteArray jpegClaim(int side, int sof) {
+// A JPEG of one grey component claiming the size: tables, its frame (marker sof), one scan of a
+// few bytes and the end.
+QByteArray jpegClaim(QSize claim, int sof) {
     QByteArray b("\xFF\xD8", 2);
     b += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
     b += char(0xFF);
     b += char(sof);
-    b += QByteArray("\x00\x0B\x08", 3) + be16(side) + be16(side);
+    b += QByteArray("\x00\x0B\x08", 3) + be16(claim.height()) + be16(claim.width());
     b += QByteArray("\x01\x01\x11\x00", 4);
     b += QByteArray("\xFF\xC4\x00\x14\x00\x01", 6) + QByteArray(15, '\0') + QByteArray(1, '\0');
     b += QByteArray("\xFF\xC4\x00\x14\x10\x01", 6) + QByteArray(15, '\0') + QByteArray(1, '\0');
@@ -33,12 +33,12 @@ QByteArray jpegClaim(int side, int sof) {
     return b;
 }
 
-// An icon file of one 32-bit image whose own header claims side x side.
-QByteArray iconClaim(int side) {
+// An icon file of one 32-bit image whose own header claims the size.
+QByteArray iconClaim(QSize claim) {
     QByteArray image(40, '\0');
     qToLittleEndian<quint32>(40, image.data());
-    qToLittleEndian<qint32>(side, image.data() + 4);
-    qToLittleEndian<qint32>(side * 2, image.data() + 8);
+    qToLittleEndian<qint32>(claim.width(), image.data() + 4);
+    qToLittleEndian<qint32>(claim.height() * 2, image.data() + 8);
     qToLittleEndian<quint16>(1, image.data() + 12);
     qToLittleEndian<quint16>(32, image.data() + 14);
     image += QByteArray(600, '\x7F');
@@ -97,20 +97,21 @@ QByteArray metafileClaim() {
 
 } // namespace
 
-QList<Bomb> bombs() {
-    const int s = BombSide;
-    const GifSpec gif = gifSpec(QSize(s, s), QList<int>(64, 1), palette());
+QList<Bomb> bombs(QSize claim) {
+    const int w = claim.width();
+    const int h = claim.height();
+    const GifSpec gif = gifSpec(claim, QList<int>(64, 1), palette());
     return {
-        {"Rle8EndOfBitmapOnly", "rle8.bmp", bmpFile(s, s, 8, 1, palette(), QByteArray("\0\1", 2)),
+        {"Rle8EndOfBitmapOnly", "rle8.bmp", bmpFile(w, h, 8, 1, palette(), QByteArray("\0\1", 2)),
          true},
-        {"Rle4EndOfBitmapOnly", "rle4.bmp", bmpFile(s, s, 4, 2, palette(), QByteArray("\0\1", 2)),
+        {"Rle4EndOfBitmapOnly", "rle4.bmp", bmpFile(w, h, 4, 2, palette(), QByteArray("\0\1", 2)),
          true},
         {"GifWithTinyLzwData", "lzw.gif", gifFile(gif), true},
         {"UncompressedBmpWithoutItsPixels", "rgb.bmp",
-         bmpFile(s, s, 24, 0, {}, QByteArray(512, '\x40')), false},
-        {"IconImageClaimingTheSize", "huge.ico", iconClaim(s), false},
-        {"BaselineJpegWithAFewBytes", "base.jpg", jpegClaim(s, 0xC0), false},
-        {"ProgressiveJpegWithAFewBytes", "prog.jpg", jpegClaim(s, 0xC2), false},
+         bmpFile(w, h, 24, 0, {}, QByteArray(512, '\x40')), false},
+        {"IconImageClaimingTheSize", "huge.ico", iconClaim(claim), false},
+        {"BaselineJpegWithAFewBytes", "base.jpg", jpegClaim(claim, 0xC0), false},
+        {"ProgressiveJpegWithAFewBytes", "prog.jpg", jpegClaim(claim, 0xC2), false},
         {"MetafileWithAHugeFrame", "huge.wmf", metafileClaim(), true},
     };
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 
 namespace picture_fixtures {
 
@@ -22,8 +23,9 @@ constexpr int BombSide = 14000;
 
 /// RLE8 and RLE4 bitmaps holding only the end-of-bitmap code, a GIF whose LZW data ends after
 /// a few codes, an uncompressed bitmap without its pixels, an icon whose image claims the size,
-/// baseline and progressive JPEGs with a few bytes of scan data, and a metafile whose frame is
-/// 30,000 inches a side. Each is about a kilobyte or less.
-QList<Bomb> bombs();
+/// baseline and progressive JPEGs with a few bytes of scan data, all claiming the size given
+/// (the GIF's and the JPEGs' sides hold 16 bits), and a metafile whose frame is 30,000 inches a
+/// side. Each is about a kilobyte or less.
+QList<Bomb> bombs(QSize claim = QSize(BombSide, BombSide));
 
 } // namespace picture_fixtures

@@ -1,11 +1,18 @@
+#include "bombs.h"
+
 #include "data/icon_writer.h"
 #include "platform/core/error.h"
 #include "platform/pictures/pictureloader.h"
+#include "support/error_of.h"
 #include "support/tempfolder.h"
 
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -65,5 +72,49 @@ TEST(HostileBitmap, AHugeClaimedSizeIsRefusedWithoutOverflow) {
         EXPECT_EQ(e.number(), 481);
     }
 }
+
+} // namespace
+
+namespace {
+
+// The pixel limit of 200 million pixels holds to the pixel: a picture whose header claims exactly
+// that many loads, and one whose header claims more is refused (481) by the header's check, before
+// anything is allocated for it. The pictures are the bombs that load at their claim (their
+// compression can honestly make it), so that only the limit can refuse them.
+struct PixelLimitCase {
+    const char* bomb;
+    QSize atTheLimit;
+    QSize beyond; ///< the least the format's header can claim above the limit
+    friend void PrintTo(const PixelLimitCase& c, std::ostream* os) { *os << c.bomb; }
+};
+
+class PixelLimit : public ::testing::TestWithParam<PixelLimitCase> {};
+
+TEST_P(PixelLimit, AClaimAtTheLimitLoadsAndOneBeyondIsRefusedAtTheHeader) {
+    const PixelLimitCase& c = GetParam();
+    testing_support::TempFolder dir;
+    auto load = [&](QSize claim) {
+        const QList<picture_fixtures::Bomb> all = picture_fixtures::bombs(claim);
+        const auto bomb = std::find_if(
+            all.begin(), all.end(), [&](const auto& b) { return std::string(b.name) == c.bomb; });
+        const QString path = dir.write(QString::fromLatin1(bomb->fileName), bomb->bytes);
+        return platform::loadPictureFromHost(path.toUtf8(), 3);
+    };
+    const platform::PictureRef picture = load(c.atTheLimit);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->naturalPixels(), c.atTheLimit);
+    EXPECT_EQ(errorOf([&] { load(c.beyond); }), 481);
+}
+
+// 20,000 x 10,000 is the limit; 3 x 66,666,667 is one pixel beyond it, and 6,913 x 28,931 three
+// pixels beyond, the least that a GIF's sides of 16 bits can claim above it.
+INSTANTIATE_TEST_SUITE_P(
+    HostileHeader, PixelLimit,
+    ::testing::Values(PixelLimitCase{"Rle8EndOfBitmapOnly", {20000, 10000}, {3, 66'666'667}},
+                      PixelLimitCase{"Rle4EndOfBitmapOnly", {20000, 10000}, {3, 66'666'667}},
+                      PixelLimitCase{"GifWithTinyLzwData", {20000, 10000}, {6913, 28931}}),
+    [](const ::testing::TestParamInfo<PixelLimitCase>& param) {
+        return std::string(param.param.bomb);
+    });
 
 } // namespace

@@ -5,9 +5,9 @@
 
 #include "data/icon_writer.h"
 #include "platform/core/error.h"
+#include "platform/core/twips.h"
 #include "platform/files/paths.h"
 #include "platform/pictures/pictureloader.h"
-#include "platform/core/twips.h"
 #include "support/tempfolder.h"
 
 #include <QFile>

@@ -2,9 +2,9 @@
 // same pixels as the whole picture's, whatever the EXIF orientation, without the whole.
 #include "fixtures.h"
 
-#include "platform/pictures/decodecache.h"
 #include "metafile/metafile.h"
 #include "metafile/record_builder.h"
+#include "platform/pictures/decodecache.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 #include "support/tempfolder.h"
