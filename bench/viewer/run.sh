@@ -79,7 +79,7 @@ done
 
 echo "screen 1920 x 1080 (Xvfb); $(nproc) cores; 12 steps a pace; milliseconds from the click"
 echo "(or key) to the photo on the screen, median / 95th percentile; 'never': steps whose photo"
-echo "never showed sharp"
+echo "never showed sharp; of 12 steps the 95th percentile is the slowest"
 printf '%-7s %-5s | %-16s %-16s %-5s | %-16s %-5s\n' size pace "Vistolo stand-in" \
     "Vistolo sharp" never "feh sharp" never
 for size in $sizes; do
