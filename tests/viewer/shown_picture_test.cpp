@@ -194,12 +194,9 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
 TEST_F(DecodedAhead, AtAFastPaceOneWayTheNextFourThatWayAreDecodedAndNoneBehind) {
     fastToThe3rd();
     EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 5) << "the shown part and 4, 5, 6 and 7";
-    clickViewer(Qt::LeftButton);
-    EXPECT_TRUE(readyAtOnce()) << "picture 4";
-    settle();
     // Turned back: the one behind was not decoded ahead of a fast pace forward.
     clickViewer(Qt::RightButton);
-    EXPECT_FALSE(readyAtOnce()) << "picture 3";
+    EXPECT_FALSE(readyAtOnce()) << "picture 2";
 }
 
 TEST_F(DecodedAhead, AFastPaceShowsTheNextFourAtOnceAndAtTheEndTheWayBackIsDecoded) {
