@@ -8,8 +8,12 @@
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
+#include "program/toolkit_start.h"
 
 #include <QApplication>
+
+#include <memory>
+#include <optional>
 
 namespace program {
 
@@ -18,11 +22,14 @@ int run(int argc, char** argv) {
     // Before Qt reads the environment: without a session bus or a runtime folder, Qt and its
     // libraries would start a bus and make folders.
     platform::prepareSessionEnvironment();
+    const CommandLine early = parseCommandLine(argc, argv);
     // --help and --version are answered before the toolkit starts: they need no display.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return answerCommandLine(early);
+    choosePlatformOrder();
+    auto starting = std::make_optional<ToolkitStart>(early);
     QApplication application(argc, argv);
+    starting.reset();
     // Read again without the toolkit's own options, which it has taken out.
     const CommandLine line = parseCommandLine(argc, argv);
     if (line.action != CommandLine::Action::Start)
@@ -30,9 +37,14 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vistolo"));
     platform::setApplicationTitle(QStringLiteral("Vistolo"));
     platform::accessibility::install();
-    vistolo::Foto foto;
-    connectFoto(foto);
-    foto.show();
+    // Making the window reads the design's images from the data folder: a failure there (the
+    // data missing) shows the error box and ends with code 1, as a failure of Load does.
+    std::unique_ptr<vistolo::Foto> foto;
+    platform::dispatch([&] {
+        foto = std::make_unique<vistolo::Foto>();
+        connectFoto(*foto);
+        foto->show();
+    });
     if (!line.path.isEmpty())
         platform::dispatch([&] { openFromCommandLine(line.path); });
     // The program ends when its last window closes, or at once on Esc.

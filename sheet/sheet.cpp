@@ -7,6 +7,7 @@
 #include "platform/core/guard.h"
 #include "platform/core/numbers.h"
 #include "platform/core/offthread.h"
+#include "sheet/folder_prefetch.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/thumbnail_focus.h"
 #include "sheet/thumbnail_tips.h"
@@ -51,6 +52,10 @@ void MostraCartella(QString path) {
     const auto overtaken = [generation] {
         return generation != SheetFills || folderRequests().overtaken();
     };
+    // The folder's listing, and then the decodes of its first files, are read from now on (or
+    // were begun by the click, while the tree loaded): they are in flight while the old
+    // thumbnails go.
+    const std::unique_ptr<FolderPrefetch> prefetch = takeFolderPrefetch(path);
 
     // The sheet goes back to its top and the bar away until the rows need it.
     step([&] { f.VScroll1.setValue(0); });
@@ -89,15 +94,29 @@ void MostraCartella(QString path) {
     // has pointed the list at its own folder, which this one's reading then leaves alone.
     f.File1.setLister([&](const QByteArray& host) {
         QList<platform::FolderEntry> entries;
-        platform::runWhileEventsRun(
-            [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
+        if (prefetch->reads(host))
+            entries = prefetch->files();
+        else
+            platform::runWhileEventsRun(
+                [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
         if (overtaken())
             throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
         return entries;
     });
+    // Whether the path names a folder is asked off the GUI thread too: on a share that costs.
+    f.File1.setFolderTest([&](const QByteArray& host) {
+        if (prefetch->reads(host))
+            return prefetch->isFolder();
+        bool folder = false;
+        platform::runWhileEventsRun([&] { folder = platform::isHostFolder(host); });
+        return folder;
+    });
     struct PlainReading {
         platform::FileListBox& list;
-        ~PlainReading() { list.setLister({}); }
+        ~PlainReading() {
+            list.setLister({});
+            list.setFolderTest({});
+        }
     } plainAfter{f.File1};
     bool listed = step([&] { f.File1.setPath(path); });
     if (overtaken())
@@ -120,9 +139,12 @@ void MostraCartella(QString path) {
         names << f.File1.list(i);
         files << path + names.last();
     }
-    ThumbnailDecodes decodes(files, thumbnailDisplaySize(f));
+    // The decodes begun with the listing, when they are of these files.
+    std::unique_ptr<ThumbnailDecodes> decodes = prefetch->takeDecodes(files);
+    if (!decodes)
+        decodes = std::make_unique<ThumbnailDecodes>(files, thumbnailDisplaySize(f));
     ThumbnailDecodes* outer = runningDecodes;
-    runningDecodes = &decodes;
+    runningDecodes = decodes.get();
     struct Restore {
         ThumbnailDecodes*& slot;
         ThumbnailDecodes* previous;
@@ -131,7 +153,7 @@ void MostraCartella(QString path) {
             if (slot == mine)
                 slot = previous;
         }
-    } restore{runningDecodes, outer, &decodes};
+    } restore{runningDecodes, outer, decodes.get()};
 
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t k = i + 1;
@@ -140,7 +162,7 @@ void MostraCartella(QString path) {
         step([&] { f.Label1.load(k); });
         // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
         const bool loaded = step([&] {
-            platform::PictureRef picture = decodes.take(i);
+            platform::PictureRef picture = decodes->take(i);
             if (!overtaken())
                 f.Foto1(k).setPicture(picture);
         });

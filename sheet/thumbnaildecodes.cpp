@@ -189,6 +189,10 @@ ThumbnailDecodes::~ThumbnailDecodes() {
     delete shared_->waker.data();
 }
 
+const QStringList& ThumbnailDecodes::paths() const {
+    return shared_->paths;
+}
+
 int ThumbnailDecodes::count() const {
     return static_cast<int>(shared_->results.size());
 }

@@ -48,6 +48,8 @@ public:
     static int window();
 
     int count() const;
+    /// The files decoded, in list order.
+    const QStringList& paths() const;
     /// Drops the decodes not yet started; a wait in take() ends with error 481 when the file it
     /// waits for will not be decoded.
     void cancel();

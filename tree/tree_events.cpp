@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/requestloop.h"
 #include "platform/core/guard.h"
+#include "sheet/folder_prefetch.h"
 #include "sheet/sheet.h"
 #include "tree/tree_modulo.h"
 #include "tree/tree_state.h"
@@ -40,6 +41,14 @@ void closePrevious() {
 void openNode(const platform::Node& node, const platform::Node& selected) {
     RequestLoop& requests = folderRequests();
     closePrevious();
+    // The folder the sheet will show is read (its listing, then its first decodes) while the
+    // tree loads the folders below the node: on a share both take round trips.
+    step([&] {
+        const QString shown = TREE_MODULO::folderPathOfNode(node.fullPath());
+        const QString folder = shown.isEmpty() ? PercorsoCorrente : shown;
+        if (!folder.isEmpty())
+            prefetchFolder(folder);
+    });
     // The folder path and the folders below it; the trimming works on a copy, not the node.
     step([&] {
         QString path = node.fullPath();
@@ -49,8 +58,11 @@ void openNode(const platform::Node& node, const platform::Node& selected) {
     const std::int32_t icon = IconaCorrente;
     // The clicked node is the one to close at the next click.
     step([&] { NodoPrecedente = selected; });
-    if (requests.overtaken())
+    // An overtaken click shows nothing: its folder's decodes stop.
+    if (requests.overtaken()) {
+        dropFolderPrefetch();
         return;
+    }
     // The sheet. It gives way as soon as a newer click waits.
     if (test([] { return !PercorsoCorrente.isEmpty(); }))
         step([] { MostraCartella(PercorsoCorrente); });

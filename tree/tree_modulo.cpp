@@ -9,7 +9,9 @@
 #include "platform/core/guard.h"
 #include "platform/core/numbers.h"
 #include "platform/files/filesystem.h"
+#include "platform/shell/shellicons.h"
 #include "tree/ico_modulo.h"
+#include "tree/load_reads.h"
 #include "tree/tree_state.h"
 
 #include <QElapsedTimer>
@@ -27,7 +29,6 @@ namespace {
 
 const QString Desktop = QStringLiteral("Desktop");
 const QString Computer = QStringLiteral("Computer");
-const QString Recycled = QStringLiteral("RECYCLED");
 
 bool isDriveA(const QString& letter) {
     return letter.toUpper() == QLatin1String("A");
@@ -38,10 +39,11 @@ constexpr qsizetype MaxPosition = 32767;
 
 // A load that runs for a click or an expansion lets events run between slices, so that a folder
 // of thousands of folders does not freeze the window: a slice ends after SliceTime or after
-// SliceWork adds and listings, whichever comes first. Clicks and expansions that arrive meanwhile
-// wait their turn (the folder requests record them), so no other load runs inside this one and
-// the tree grows exactly as it would in one go. At startup, when no request runs, the load runs
-// whole, as the rest of the window's Load does.
+// SliceWork adds, whichever comes first (what the load reads of the file system is read before,
+// off the GUI thread). Clicks and expansions that arrive meanwhile wait their turn (the folder
+// requests record them), so no other load runs inside this one and the tree grows exactly as it
+// would in one go. At startup, when no request runs, the load runs whole, as the rest of the
+// window's Load does.
 constexpr std::chrono::milliseconds SliceTime{40};
 constexpr int SliceWork = 1000;
 
@@ -91,6 +93,8 @@ void CaricaUnita() {
     QList<platform::DriveInfo> drives;
     step([&] { drives = fso.Drives(); });
     // One node per drive. The volume name of A is never read: a floppy drive would spin up.
+    // Whether each drive is ready is asked of all of them together, off the GUI thread.
+    step([&] { readDrivesAhead(drives, folderRequests().busy()); });
     QSet<QString> withNode;
     for (const platform::DriveInfo& drive : drives) {
         step([&] {
@@ -135,10 +139,16 @@ void CaricaUnita() {
 
 void CaricaSottocartelle(const QString& path) {
     Foto& f = FOTO();
+    // Everything the load asks of the file system is read first, many reads at a time off the
+    // GUI thread; the steps below take those answers where they would have asked, so the tree
+    // grows as it would have, only sooner. A load for a click or an expansion lets events run
+    // while it waits; the start's load runs whole.
+    const FolderLoadReads reads = readFolderLoad(path, folderRequests().busy());
+    const platform::ShellReadAhead icons(reads.icons);
     // The folder, as the file-system service finds it.
     std::optional<platform::Folder> folder;
     int lookupError = 0;
-    if (!step([&] { folder = platform::FileSystem().GetFolder(path); }))
+    if (!step([&] { folder = reads.folder.get(); }))
         lookupError = platform::lastErrorNumber();
     // A folder that is gone gives the access error box; every other failure is silent. The button
     // is not looked at.
@@ -154,7 +164,7 @@ void CaricaSottocartelle(const QString& path) {
     // The folder's own icon is looked up before any node is added.
     QList<platform::Folder> subfolders;
     if (folder)
-        step([&] { subfolders = folder->SubFolders(); });
+        step([&] { subfolders = reads.subfolders.get(); });
     step([&] { ICO_MODULO::IconaCartella(path); });
     // Two levels; a key already in the tree makes its add fail, which is the lookup.
     Slices slices;
@@ -166,10 +176,10 @@ void CaricaSottocartelle(const QString& path) {
         });
         slices.done();
         // The recycle bin is shown, its contents are not.
-        if (test([&] { return s.Name().toUpper() == Recycled; }))
+        if (test([&] { return !loadsInner(s.Name()); }))
             continue;
         QList<platform::Folder> inner;
-        step([&] { inner = s.SubFolders(); });
+        step([&] { inner = reads.inner.value(s.Path()).get(); });
         slices.done();
         for (const platform::Folder& t : inner) {
             step([&] { IndiceIcona = ICO_MODULO::IconaFile(t.Path()); });
@@ -201,7 +211,10 @@ void ApriNodo(QString& text, const platform::Node& selected) {
     step([&] { CaricaSottocartelle(path); });
 }
 
-QString PercorsoDaNodo(QString& text) {
+namespace {
+
+// The folder path of a full path, trimmed in place; none when the text holds no colon.
+std::optional<QString> folderPath(QString& text) {
     // Blanks are trimmed, and only blanks, as the drive node's text ends with one when the volume
     // has no name.
     qsizetype start = 0;
@@ -218,7 +231,7 @@ QString PercorsoDaNodo(QString& text) {
     // A text without a colon names no drive.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return QString();
+        return std::nullopt;
     // The drive letter and the colon; a colon at the very start has no letter before it.
     if (colon == 0)
         throw platform::Error(platform::err::InvalidProcedureCall);
@@ -233,8 +246,22 @@ QString PercorsoDaNodo(QString& text) {
     // A drive root ends with "\".
     if (result.size() == 2)
         result += QLatin1Char('\\');
-    PercorsoCorrente = result;
     return result;
+}
+
+} // namespace
+
+QString PercorsoDaNodo(QString& text) {
+    const std::optional<QString> result = folderPath(text);
+    if (!result)
+        return QString();
+    PercorsoCorrente = *result;
+    return *result;
+}
+
+QString folderPathOfNode(QString fullPath) {
+    return platform::guarded::valueOr([&] { return folderPath(fullPath).value_or(QString()); },
+                                      QString());
 }
 
 } // namespace vistolo::TREE_MODULO

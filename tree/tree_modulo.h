@@ -33,5 +33,8 @@ void ApriNodo(QString& text, const platform::Node& selected);
 /// then the folders behind the drive node's text; a drive root ends with "\". Sets
 /// PercorsoCorrente; a text without a colon gives the empty text and leaves it. Unguarded.
 QString PercorsoDaNodo(QString& text);
+/// The folder path that PercorsoDaNodo gives for a node's full path, setting nothing; empty when
+/// it gives none or fails.
+QString folderPathOfNode(QString fullPath);
 
 } // namespace vistolo::TREE_MODULO

@@ -1,8 +1,11 @@
 #include "platform/controls/dialogs.h"
 
+#include "platform/controls/form.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
 
@@ -40,19 +43,30 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, int style, cons
 
 namespace {
 
+// Runs a box modal. It takes the keyboard when it shows, as the program's windows do, and gives
+// it back to the window that had it when it closes (without a window manager nothing else does).
+int runModal(QDialog& box) {
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    activateWhenShown(&box);
+    const int result = box.exec();
+    if (before && before != &box && before->isVisible())
+        before->activateWindow();
+    return result;
+}
+
 class QtDialogs final : public DialogService {
 public:
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override {
         const std::unique_ptr<QInputDialog> box =
             makeInputBox(prompt, title, defaultText, QApplication::activeWindow());
-        return box->exec() == QDialog::Accepted ? box->textValue() : QString();
+        return runModal(*box) == QDialog::Accepted ? box->textValue() : QString();
     }
 
     int messageBox(const QString& text, int style, const QString& title) override {
         const std::unique_ptr<QMessageBox> box =
             makeMessageBox(text, style, title, QApplication::activeWindow());
-        switch (box->exec()) {
+        switch (runModal(*box)) {
         case QMessageBox::Retry:
             return mb::Retry;
         case QMessageBox::Cancel:

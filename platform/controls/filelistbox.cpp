@@ -1,6 +1,7 @@
 #include "platform/controls/filelistbox.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fscalls.h"
 #include "platform/files/paths.h"
 
 #include <QListWidget>
@@ -57,10 +58,15 @@ QByteArray workingFolderHost() {
     }
 }
 
+} // namespace
+
 bool isHostFolder(const QByteArray& host) {
     struct stat st {};
+    fscalls::before();
     return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace {
 
 // The path as the property gives it back: the drive letter in upper case, the components joined
 // by single backslashes, a drive root ending in one.
@@ -218,7 +224,7 @@ void FileListBox::setFileName(const QString& text) {
     } catch (const Error&) {
         // Not a path of any drive: a plain name, or a folder part that is refused below.
     }
-    if (host && isHostFolder(*host)) {
+    if (host && (folderTest_ ? folderTest_(*host) : isHostFolder(*host))) {
         setPath(full);
         return;
     }

@@ -42,6 +42,9 @@ private:
 /// in the listing's alphabetical order. The program keeps it hidden; shown, it lists the names as
 /// the user sees them. Until its path is set it lists the program's working folder (no folder when
 /// that lies in no drive).
+/// Whether a host path names a folder, links followed.
+bool isHostFolder(const QByteArray& hostPath);
+
 class FileListBox final : public Control {
 public:
     FileListBox(const QString& name, QWidget* parent);
@@ -73,6 +76,10 @@ public:
     /// does), and puts the plain reading back after.
     using Lister = std::function<QList<FolderEntry>(const QByteArray& hostFolder)>;
     void setLister(Lister lister) { lister_ = std::move(lister); }
+    /// How the box tells whether a host path is a folder (setFileName); a status call unless set.
+    /// Set and put back with the lister, for the same reason.
+    using FolderTest = std::function<bool(const QByteArray& hostPath)>;
+    void setFolderTest(FolderTest test) { folderTest_ = std::move(test); }
 
     std::int32_t listCount() const;
     /// The bare name of entry i (0-based). Past the end the empty text, as the toolkit gives;
@@ -93,6 +100,7 @@ private:
     QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
     QList<QString> listed_;    ///< the names of those that match the pattern
     Lister lister_;
+    FolderTest folderTest_;
 };
 
 } // namespace platform

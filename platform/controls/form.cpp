@@ -3,6 +3,7 @@
 #include "platform/controls/accessibility_events.h"
 #include "platform/controls/dispatch.h"
 #include "platform/controls/menu.h"
+#include "platform/controls/windowframe.h"
 #include "platform/core/error.h"
 #include "platform/core/twips.h"
 
@@ -10,11 +11,12 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHash>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSet>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -103,6 +105,41 @@ int keyCode(int k) {
     }
 }
 
+namespace {
+
+// Activates its window when the window is shown; used once.
+class ActivateOnShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            // Asked once the show is done: some platforms activate only a window on screen.
+            QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::activateWindow,
+                                      Qt::QueuedConnection);
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void activateWhenShown(QWidget* window) {
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        // Qt asks the window manager through _NET_ACTIVE_WINDOW; without one it sets the X
+        // server's input focus on the window (once the window is mapped), which nothing else
+        // would do: a bare X server gives the keys to the window under the pointer.
+        window->activateWindow();
+        return;
+    }
+    window->installEventFilter(new ActivateOnShow(window));
+}
+
 // The top-level window of a form.
 class Form::Window final : public QWidget {
 public:
@@ -121,6 +158,12 @@ protected:
             form_->raiseUnload();
         e->accept();
     }
+    // A window that goes (closed or unloaded, not minimized) gives the keyboard back.
+    void hideEvent(QHideEvent* e) override {
+        QWidget::hideEvent(e);
+        if (form_ && !e->spontaneous())
+            form_->giveKeyboardBack();
+    }
     // Presses and releases over the client area where no control lies (the windowless layer
     // passes on those over none of its controls).
     void mousePressEvent(QMouseEvent* e) override {
@@ -137,47 +180,69 @@ protected:
     }
 };
 
-// Sees the keys of every widget of the form's window before the widget does (key preview).
-class Form::KeyWatcher final : public QObject {
+namespace {
+
+// A key as the press and the release of one stroke both name it: the X server's key code where
+// there is one, else Qt's key.
+quint64 strokeKey(const QKeyEvent& e) {
+    return e.nativeScanCode() != 0 ? (quint64(1) << 32) | e.nativeScanCode() : quint64(e.key());
+}
+
+// The widget a key event starts at, in the window of the widget it reaches: the window's focus
+// widget, else the window itself. A key that is not taken travels on to the parents; it is
+// looked at once, where it starts.
+bool keyStartsAt(const QWidget* w) {
+    const QWidget* window = w->window();
+    const QWidget* focus = QApplication::focusWidget();
+    return w == (focus && focus->window() == window ? focus : window);
+}
+
+} // namespace
+
+// Sees every key of the application before the widget it goes to: it notes which window had the
+// press of each key held down, and hands a form the keys of its window (of every widget of it
+// with key preview on), a release only when the form's window had its press.
+class Form::KeyRouter final : public QObject {
 public:
-    explicit KeyWatcher(Form* form)
-        : form_(form) {}
-    Form* form_;
+    using QObject::QObject;
+
+    static void installOnce() {
+        static QPointer<KeyRouter> router;
+        if (!router && qApp) {
+            router = new KeyRouter(qApp);
+            qApp->installEventFilter(router);
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
-        if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWidgetType() &&
-            form_ && form_->window_) {
-            auto* w = static_cast<QWidget*>(watched);
-            QWidget* window = form_->window_.data();
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            // A key pressed in another window (a popup menu, a box) belongs to it, and so does
-            // its release where it lands: the Esc that closes the popup menu is released in the
-            // form once the menu has gone, and is no KeyUp of the form.
-            if (w->window() != window) {
-                if (t == QEvent::KeyPress)
-                    pressedElsewhere_.insert(key);
-                else
-                    pressedElsewhere_.remove(key);
-                return false;
-            }
-            // A key goes to the focus widget first and may travel up to its parents: it is seen
-            // once, where it starts.
-            QWidget* first = QApplication::focusWidget();
-            if (!first || first->window() != window)
-                first = window;
-            if (w == first && (form_->keyPreview_ == True || w == window)) {
-                if (pressedElsewhere_.remove(key) && t == QEvent::KeyRelease)
-                    return false;
-                return form_->handleKey(*static_cast<QKeyEvent*>(event), t == QEvent::KeyPress);
-            }
-        }
+        if ((t != QEvent::KeyPress && t != QEvent::KeyRelease) || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!keyStartsAt(w))
+            return false;
+        auto& e = *static_cast<QKeyEvent*>(event);
+        QWidget* window = w->window();
+        const bool press = t == QEvent::KeyPress;
+        // Holding a key repeats presses and releases; only the real release ends the stroke.
+        const bool released = !press && !e.isAutoRepeat() && !keyStillHeld(e);
+        bool ownPress = true;
+        if (press)
+            pressedIn_.insert(strokeKey(e), window);
+        else if (released)
+            ownPress = pressedIn_.take(strokeKey(e)) == window;
+        Form* form = Form::ofWindow(window);
+        if (!form || !form->loaded_ || (form->keyPreview_ != True && w != window))
+            return false;
+        if (press || (released && ownPress))
+            form->handleKey(e, press);
         return false;
     }
 
 private:
-    QSet<int> pressedElsewhere_; ///< keys pressed in another window and not released there
+    // The window that had the press of each key held down.
+    QHash<quint64, QPointer<QWidget>> pressedIn_;
 };
 
 Form::Form(const QString& name)
@@ -186,13 +251,10 @@ Form::Form(const QString& name)
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     window_ = w;
-    keyWatcher_ = new KeyWatcher(this);
-    qApp->installEventFilter(keyWatcher_);
+    KeyRouter::installOnce();
 }
 
 Form::~Form() {
-    qApp->removeEventFilter(keyWatcher_);
-    delete keyWatcher_;
     if (auto* w = static_cast<Window*>(window_.data())) {
         w->form_ = nullptr;
         delete w;
@@ -220,12 +282,13 @@ void Form::show() {
             return;
     }
     if (!window_->isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        keyboardBefore_ = active != window_ ? active : nullptr;
         window_->show(); // raises the first Resize
-        applyPending();
     } else {
         window_->raise();
-        window_->activateWindow();
     }
+    activateWhenShown(window_);
 }
 
 void Form::unload() {
@@ -233,6 +296,24 @@ void Form::unload() {
         return;
     raiseUnload();
     window_->hide();
+}
+
+void Form::giveKeyboardBack() {
+    // Only the window that has the keyboard gives it on; the one it came from takes it back,
+    // else another window of the program that is open.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != window_)
+        return;
+    QWidget* next =
+        keyboardBefore_ && keyboardBefore_->isVisible() ? keyboardBefore_.data() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (next)
+            break;
+        if (w != window_ && w->isVisible() && ofWindow(w))
+            next = w;
+    }
+    if (next)
+        next->activateWindow();
 }
 
 void Form::raiseUnload() {
@@ -250,9 +331,6 @@ void Form::raiseResize() {
 }
 
 bool Form::handleKey(QKeyEvent& e, bool press) {
-    // Holding a key repeats presses and releases; only the real release counts as KeyUp.
-    if (!press && (e.isAutoRepeat() || keyStillHeld(e)))
-        return false;
     const int code = keyCode(e.key());
     const int shift = shiftMask(e.modifiers());
     if (press)
@@ -264,21 +342,12 @@ bool Form::handleKey(QKeyEvent& e, bool press) {
 
 namespace {
 
-QSize frameExtra(const QWidget* w) {
-    const QSize extra = w->frameGeometry().size() - w->geometry().size();
-    if (!extra.isEmpty() || w->isVisible())
-        return extra;
-    // A window not yet shown has no frame yet: the window manager adds it on showing. The frame
-    // of a window already on screen is the best estimate, so that an outer size set before the
-    // first show comes out as asked.
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == w || !other->isVisible() || !other->isWindow())
-            continue;
-        const QSize e = other->frameGeometry().size() - other->geometry().size();
-        if (!e.isEmpty())
-            return e;
-    }
-    return extra;
+// The frame Qt knows around a window that the window manager has framed; none before.
+QMargins knownFrame(const QWidget* w) {
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
 void refuseWhenNotNormal(const QWidget* w) {
@@ -288,50 +357,74 @@ void refuseWhenNotNormal(const QWidget* w) {
 
 } // namespace
 
+QMargins Form::frame() const {
+    const QMargins known = knownFrame(window_);
+    if (!known.isNull() || (window_->isVisible() && !frameAsked_))
+        return known;
+    if (!frameWasAsked_) {
+        frameWasAsked_ = true;
+        frameAsked_ = frameExtentsAskedOfWindowManager(window_);
+    }
+    // Not framed yet: the frame comes on showing, and the window manager tells beforehand what
+    // it will be. Without one that tells, another window of the program that is framed is the
+    // best estimate (the same window manager frames them alike).
+    if (frameAsked_)
+        return *frameAsked_;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window_ && other->isVisible() && ofWindow(other)) {
+            const QMargins theirs = knownFrame(other);
+            if (!theirs.isNull())
+                return theirs;
+        }
+    }
+    return {};
+}
+
+QRect Form::outerGeometry() const {
+    return window_->geometry().marginsAdded(frame());
+}
+
+void Form::setOuterGeometry(const QRect& outer) {
+    // The client area is placed, not the frame: Qt then tells the window manager so (static
+    // gravity), and the frame comes out where it was asked, whether or not the window is framed
+    // yet.
+    const QMargins m = frame();
+    const QRect inner(outer.left() + m.left(), outer.top() + m.top(),
+                      std::max(1, outer.width() - m.left() - m.right()),
+                      std::max(1, outer.height() - m.top() - m.bottom()));
+    if (inner.size() != window_->size())
+        resizeOuter(inner.width(), inner.height());
+    window_->setGeometry(inner);
+}
+
 float Form::left() const {
-    return pixelsToTwips(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x());
+    return pixelsToTwips(outerGeometry().x());
 }
 
 float Form::top() const {
-    return pixelsToTwips(pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y());
+    return pixelsToTwips(outerGeometry().y());
 }
 
 float Form::width() const {
-    return pixelsToTwips(pendingSize_ ? pendingSize_->width() : window_->frameGeometry().width());
+    return pixelsToTwips(outerGeometry().width());
 }
 
 float Form::height() const {
-    return pixelsToTwips(pendingSize_ ? pendingSize_->height() : window_->frameGeometry().height());
-}
-
-void Form::applyPending() {
-    const std::optional<QSize> size = std::exchange(pendingSize_, std::nullopt);
-    const std::optional<QPoint> place = std::exchange(pendingPlace_, std::nullopt);
-    if (size) {
-        const QSize extra = frameExtra(window_);
-        resizeOuter(std::max(1, size->width() - extra.width()),
-                    std::max(1, size->height() - extra.height()));
-    }
-    if (place)
-        window_->move(*place);
-}
-
-void Form::moveOuter(QPoint place) {
-    window_->move(place);
-    if (!window_->isVisible())
-        pendingPlace_ = place;
+    return pixelsToTwips(outerGeometry().height());
 }
 
 void Form::setLeft(float v) {
     refuseWhenNotNormal(window_);
-    moveOuter(QPoint(twipsToPixels(v),
-                     pendingPlace_ ? pendingPlace_->y() : window_->frameGeometry().y()));
+    QRect r = outerGeometry();
+    r.moveLeft(twipsToPixels(v));
+    setOuterGeometry(r);
 }
 
 void Form::setTop(float v) {
     refuseWhenNotNormal(window_);
-    moveOuter(QPoint(pendingPlace_ ? pendingPlace_->x() : window_->frameGeometry().x(),
-                     twipsToPixels(v)));
+    QRect r = outerGeometry();
+    r.moveTop(twipsToPixels(v));
+    setOuterGeometry(r);
 }
 
 void Form::resizeOuter(int width, int height) {
@@ -343,18 +436,16 @@ void Form::resizeOuter(int width, int height) {
 
 void Form::setWidth(float v) {
     refuseWhenNotNormal(window_);
-    const QSize extra = frameExtra(window_);
-    resizeOuter(std::max(1, twipsToPixels(v) - extra.width()), window_->height());
-    if (!window_->isVisible())
-        pendingSize_ = window_->size() + extra;
+    QRect r = outerGeometry();
+    r.setWidth(twipsToPixels(v));
+    setOuterGeometry(r);
 }
 
 void Form::setHeight(float v) {
     refuseWhenNotNormal(window_);
-    const QSize extra = frameExtra(window_);
-    resizeOuter(window_->width(), std::max(1, twipsToPixels(v) - extra.height()));
-    if (!window_->isVisible())
-        pendingSize_ = window_->size() + extra;
+    QRect r = outerGeometry();
+    r.setHeight(twipsToPixels(v));
+    setOuterGeometry(r);
 }
 
 float Form::scaleWidth() const {
@@ -366,7 +457,6 @@ float Form::scaleHeight() const {
 }
 
 void Form::setClientSize(float w, float h) {
-    pendingSize_.reset();
     resizeOuter(twipsToPixels(w), twipsToPixels(h));
 }
 
@@ -375,18 +465,21 @@ void Form::setFixedDialogFrame() {
     window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window_->setFixedSize(window_->size());
+    // Another kind of window may get another frame.
+    frameWasAsked_ = false;
+    frameAsked_.reset();
 }
 
 void Form::centreOnScreen() {
-    pendingPlace_.reset();
     const QScreen* screen =
         window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize outer = window_->frameGeometry().size();
-    window_->move(area.x() + (area.width() - outer.width()) / 2,
-                  area.y() + (area.height() - outer.height()) / 2);
+    QRect outer = outerGeometry();
+    outer.moveTo(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+    setOuterGeometry(outer);
 }
 
 QString Form::caption() const {

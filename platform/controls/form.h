@@ -4,7 +4,9 @@
 #include "platform/core/numbers.h"
 
 #include <QIcon>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -35,11 +37,20 @@ constexpr int F10 = 121;
 /// The toolkit's key code of a Qt key (0 for keys without one).
 int keyCode(int qtKey);
 
+/// Makes a top-level window the active one, with the keyboard, as soon as it is shown (at once
+/// when it is): the window manager is asked to activate it, and without one the window takes
+/// the X server's input focus.
+void activateWhenShown(QWidget* window);
+
 /// A window of the program. Its handlers are virtual members named by event, overridden by the
 /// concrete form; each runs through dispatch(), so no failure crosses the event loop.
 ///
 /// Loading: the first show() raises Load, then shows the window (which raises the first Resize),
 /// before show() returns. Unload raises Unload however the window closes.
+///
+/// Keys: a form sees the keys typed in its window (with key preview, those of its controls too).
+/// A key belongs to the window that had its press: a release whose press went to another window
+/// (a popup menu, a box, another form) is no KeyUp here.
 class Form : public Container {
 public:
     explicit Form(const QString& name);
@@ -54,6 +65,7 @@ public:
     QWidget* clientWidget() const override;
 
     /// Shows the form modeless; the first show loads it. An open form is only brought to front.
+    /// Either way it becomes the active window, with the keyboard.
     void show();
     /// Raises Unload and closes the window; a later show() loads it afresh.
     void unload();
@@ -135,28 +147,34 @@ protected:
 
 private:
     class Window;
-    class KeyWatcher;
+    class KeyRouter;
     friend class Window;
-    friend class KeyWatcher;
+    friend class KeyRouter;
 
     void raiseResize();
     void raiseUnload();
     void resizeOuter(int width, int height);
-    void moveOuter(QPoint place);
-    void applyPending();
+    void giveKeyboardBack();
     bool handleKey(QKeyEvent& e, bool press);
+    /// The frame around the client area, in pixels: the window manager's, known once the window
+    /// is framed, asked of it before (windowframe.h); none without a window manager.
+    QMargins frame() const;
+    /// The outer place and size (the frame's), and the client area placed within it.
+    QRect outerGeometry() const;
+    void setOuterGeometry(const QRect& outer);
 
     QString name_;
     QPointer<QWidget> window_;
-    KeyWatcher* keyWatcher_ = nullptr;
     bool loaded_ = false;
     bool unloading_ = false;
     Flag keyPreview_ = False;
     bool fixedSize_ = false;
-    /// The outer place and size asked for while the window was hidden, in pixels: the window
-    /// manager frames it only on showing, so they are asked again then, frame known.
-    std::optional<QPoint> pendingPlace_;
-    std::optional<QSize> pendingSize_;
+    /// The frame the window manager said it will put around the window before it was shown; asked
+    /// again after the window's kind changes.
+    mutable std::optional<QMargins> frameAsked_;
+    mutable bool frameWasAsked_ = false;
+    /// The window that had the keyboard when this one was shown: it gets it back on closing.
+    QPointer<QWidget> keyboardBefore_;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/files/filesystem.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fscalls.h"
 #include "platform/files/folderlisting.h"
 
 #include <cerrno>
@@ -18,6 +19,7 @@ bool isSeparator(QChar c) {
 
 // A drive is ready when its root folder can be opened for reading.
 bool rootReadable(const QByteArray& root) {
+    fscalls::before();
     DIR* dir = ::opendir(root.constData());
     if (!dir)
         return false;
@@ -47,7 +49,11 @@ QString DriveInfo::DriveLetter() const {
 }
 
 bool DriveInfo::IsReady() const {
-    return rootReadable(drive_.root);
+    return ready_ ? *ready_ : rootReadable(drive_.root);
+}
+
+void DriveInfo::readAhead() {
+    ready_ = rootReadable(drive_.root);
 }
 
 QString DriveInfo::VolumeName() const {
@@ -95,6 +101,7 @@ Folder FileSystem::GetFolder(const QString& windowsPath) const {
     if (!drive || !rootReadable(drive->root))
         throw diskNotReady();
     struct stat st {};
+    fscalls::before();
     if (::stat(host.constData(), &st) != 0)
         throw Error(errorNumberOfErrno(errno));
     if (!S_ISDIR(st.st_mode))

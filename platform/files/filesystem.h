@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The file-system service: the machine's drives and its folders, in Windows-form paths, over the
 // drive table. Every object is a small value; nothing is read before a member asks for it.
 namespace platform {
@@ -21,10 +23,15 @@ public:
     QString VolumeName() const;
     /// Whether the drive's root folder exists and can be read.
     bool IsReady() const;
+    /// Asks now whether the drive is ready and keeps the answer, which IsReady and VolumeName
+    /// then give without asking again: a load asks it of all drives together, off the GUI
+    /// thread.
+    void readAhead();
     Drive::Kind kind() const { return drive_.kind; }
 
 private:
     Drive drive_;
+    std::optional<bool> ready_;
 };
 
 /// A folder, known by its Windows-form path.

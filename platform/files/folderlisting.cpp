@@ -1,6 +1,7 @@
 #include "platform/files/folderlisting.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fscalls.h"
 #include "platform/files/paths.h"
 
 #include <algorithm>
@@ -85,6 +86,7 @@ QList<FolderEntry> listFolder(const QByteArray& hostFolder, FolderFilter filter)
     // A character 0 would end the path early in the system's calls.
     if (hostFolder.isEmpty() || hostFolder.contains('\0'))
         throw Error(err::PathNotFound);
+    fscalls::before();
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
     if (!dir)
         throw errorOfErrno(errno);
@@ -111,6 +113,7 @@ QList<FolderEntry> listFolder(const QByteArray& hostFolder, FolderFilter filter)
             // Links are followed; file systems that give no type are asked. Most entries of a big
             // folder come with their type, so most need no call here.
             struct stat st {};
+            fscalls::before();
             if (::fstatat(fd, e->d_name, &st, 0) == 0) {
                 isDirectory = S_ISDIR(st.st_mode);
                 isRegularFile = S_ISREG(st.st_mode);

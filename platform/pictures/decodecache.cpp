@@ -1,6 +1,6 @@
 #include "platform/pictures/decodecache.h"
 
-#include "platform/pictures/decodecancel.h"
+#include "platform/core/decodecancel.h"
 
 namespace platform {
 

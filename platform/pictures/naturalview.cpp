@@ -2,7 +2,7 @@
 
 #include "platform/core/threadpool.h"
 #include "platform/pictures/decodecache.h"
-#include "platform/pictures/decodecancel.h"
+#include "platform/core/decodecancel.h"
 
 #include <QMutex>
 #include <QThread>

@@ -5,7 +5,7 @@
 #include "platform/pictures/bmpdecoder.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
-#include "platform/pictures/decodecancel.h"
+#include "platform/core/decodecancel.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
 #include "platform/pictures/pictureloader.h"

@@ -2,6 +2,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/pictures/devicecontext.h"
+#include "platform/shell/xdgfolders.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,7 +11,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The shell's icons on Linux: the system image list of small icons (one stable index per distinct
 // icon, taken from the desktop's icon theme by freedesktop names, with pictures of our own when
@@ -44,6 +47,19 @@ constexpr std::uint32_t SHGFI_SYSICONINDEX = 0x4000;
 // the icon over what is there: transparent pixels keep the background.
 constexpr unsigned ILD_NORMAL = 0;
 constexpr unsigned ILD_TRANSPARENT = 1;
+
+/// What the shell reads of a path to give its icon: a plain value, read on any thread.
+struct ShellPathFacts {
+    /// The index of the path's kind (a drive's kind, a file, a user folder, the plain folder); 0
+    /// for a path that cannot be resolved.
+    int index = 0;
+    /// The icon name that a folder's .directory gives it, in place of the index; empty for none.
+    QString ownIcon;
+    /// Whether ownIcon names an icon file by its path and that file was read with the facts,
+    /// and what it holds (nothing when it could not be read).
+    bool ownIconFileRead = false;
+    std::optional<QByteArray> ownIconFile;
+};
 
 /// The system image list of small (16 x 16) icons. Indices are stable for the life of the
 /// process: the fixed ones below, then one per further icon name, in the order met.
@@ -79,8 +95,17 @@ public:
     /// folder whose .directory names an Icon= the index of that name, any other folder 3, a
     /// file 1 (2 when executable); 0 when the path cannot be resolved. Never throws.
     int indexOf(const QString& windowsPath);
+    /// The index of what was read of a path: the kind's, or the index of the folder's own icon
+    /// name (a new name gets the next free index).
+    int indexOf(const ShellPathFacts& facts);
+    /// Answers the queries of the paths in facts from them, read ahead off the GUI thread, instead
+    /// of asking the file system; nullptr: none. The table must outlive its use.
+    void setReadAhead(const QHash<QString, ShellPathFacts>* facts);
+    const QHash<QString, ShellPathFacts>* readAhead() const { return readAhead_; }
     /// The index of a drive of the kind.
     static int driveIndex(Drive::Kind kind);
+    /// The index of a host folder that is one of the user's own folders; 0 for any other.
+    static int userFolderIndex(const UserFolders& folders, const QByteArray& hostFolder);
     /// The index of an icon name (a freedesktop name or an absolute icon file path), the fixed
     /// ones included ("folder" is 3); a new name gets the next free index.
     int indexOfName(const QString& iconName);
@@ -99,7 +124,9 @@ private:
     ShellImageList(const ShellImageList&) = delete;
     ShellImageList& operator=(const ShellImageList&) = delete;
 
-    int specialFolderIndex(const QByteArray& hostFolder);
+    const UserFolders& userFolders();
+    /// Keeps the picture of an index, the drawn one when img is null, and gives it back.
+    QImage keepImage(int index, QImage img);
 
     QList<QString> names_;
     QHash<QString, int> byName_;
@@ -107,13 +134,32 @@ private:
 
     // The home folder and the XDG user folders, read again when HOME, XDG_CONFIG_HOME or the
     // user-dirs.dirs file change.
-    struct Special {
-        QByteArray path;
-        QByteArray resolved;
-        int index;
-    };
-    QByteArray specialsKey_;
-    QList<Special> specials_;
+    std::optional<UserFolders> userFolders_;
+    const QHash<QString, ShellPathFacts>* readAhead_ = nullptr;
+};
+
+/// Reads what the shell needs of a Windows-form path to give its icon; the user's folders are
+/// asked for only when the path is a folder without an icon of its own. Any thread, given user
+/// folders that may be read there. Never throws.
+ShellPathFacts readShellPathFacts(const QString& windowsPath,
+                                  const std::function<const UserFolders&()>& userFolders);
+
+/// While it lives, the shell answers the queries of the paths it holds from what was read of
+/// them ahead (readShellPathFacts on worker threads), so that a load asks the file system
+/// nothing on the GUI thread. GUI thread only; an inner one stands in for an outer one until it
+/// goes.
+class ShellReadAhead {
+public:
+    explicit ShellReadAhead(const QHash<QString, ShellPathFacts>& facts)
+        : outer_(ShellImageList::instance().readAhead()) {
+        ShellImageList::instance().setReadAhead(&facts);
+    }
+    ~ShellReadAhead() { ShellImageList::instance().setReadAhead(outer_); }
+    ShellReadAhead(const ShellReadAhead&) = delete;
+    ShellReadAhead& operator=(const ShellReadAhead&) = delete;
+
+private:
+    const QHash<QString, ShellPathFacts>* outer_;
 };
 
 /// The image list handle: the service itself, or null when a query did not resolve its path.
@@ -144,10 +190,5 @@ HICON ExtractIconA(const QString& windowsFilePath, int n);
 /// Draws the icon at its own size at x, y, blended over what is there. A null icon draws nothing
 /// and gives false.
 bool DrawIcon(DeviceContext dc, int x, int y, const HICON& icon);
-
-/// The project's own 16 x 16 picture of an icon name, used when the theme has none: a distinct
-/// picture for every fixed name, and for any other name a folder with a mark of its own colour.
-/// At a device pixel ratio above 1 it is drawn with that many more pixels (and says so).
-QImage drawnShellIcon(const QString& iconName, qreal ratio = 1.0);
 
 } // namespace platform

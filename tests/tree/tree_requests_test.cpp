@@ -129,21 +129,24 @@ TEST_F(Requests, AnExpansionDuringAFillLoadsAtOnceAndTheFillGoesOn) {
     const platform::Node rami = node(5);
     album.ensureVisible();
 
-    int nodesAtNextYield = 0;
-    int shownAtNextYield = -1;
+    // The thumbnails shown when the expansion's node came: its load reads the file system while
+    // events run, so it comes a few turns of the event loop after the fill's yield.
+    int shownWhenLoaded = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shownWhenLoaded < 0 && nodes() == 7)
+            shownWhenLoaded = thumbnails();
+    });
     QTimer::singleShot(0, foto->widget(), [&] {
         rami.setExpanded(platform::True);
         EXPECT_EQ(nodes(), 6) << "the load waits for the fill's yield";
-        QTimer::singleShot(0, foto->widget(), [&] {
-            nodesAtNextYield = nodes();
-            shownAtNextYield = thumbnails();
-        });
+        watch.start(0);
     });
     click(album);
     ASSERT_TRUE(settle());
 
-    EXPECT_EQ(nodesAtNextYield, 7);
-    EXPECT_LT(shownAtNextYield, 30) << "the expansion ran while the sheet filled";
+    EXPECT_GE(shownWhenLoaded, 0) << "the expansion added its node";
+    EXPECT_LT(shownWhenLoaded, 30) << "the expansion ran while the sheet filled";
     EXPECT_EQ(thumbnails(), 30) << "the fill did not give way";
     EXPECT_EQ(foto->File1.path(), QStringLiteral("C:\\album"));
     EXPECT_EQ(node(7).key(), QStringLiteral("C:\\rami\\r1\\f1"));

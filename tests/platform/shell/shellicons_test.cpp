@@ -1,6 +1,7 @@
 
 #include "platform/files/kernel.h"
 #include "platform/files/paths.h"
+#include "platform/shell/drawnicons.h"
 #include "platform/shell/shellicons.h"
 #include "support/environment_override.h"
 #include "support/tempfolder.h"

@@ -1,4 +1,4 @@
-#include "platform/pictures/decodecancel.h"
+#include "platform/core/decodecancel.h"
 
 namespace platform::decodecancel {
 

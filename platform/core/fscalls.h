@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+
+// A watch on the platform's calls to the file system: every open, status, listing and path
+// resolution of the platform's own file services tells it first. Off (the program's case) it
+// costs one load of a pointer; a test sets a watcher to count calls by thread or to make each
+// one as slow as a network share's.
+namespace platform::fscalls {
+
+using Watcher = void (*)();
+
+inline std::atomic<Watcher> watcher{nullptr};
+
+/// Sets the watcher (nullptr: none). Set it while no call runs.
+inline void setWatcher(Watcher w) {
+    watcher.store(w);
+}
+
+/// Called by the platform right before each call to the file system, on the calling thread.
+inline void before() {
+    if (const Watcher w = watcher.load(std::memory_order_relaxed))
+        w();
+}
+
+} // namespace platform::fscalls

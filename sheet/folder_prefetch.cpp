@@ -1,0 +1,151 @@
+#include "sheet/folder_prefetch.h"
+
+#include "app/foto.h"
+#include "app/globals.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/core/error.h"
+#include "platform/core/readbatch.h"
+#include "platform/files/paths.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+
+#include <atomic>
+#include <exception>
+#include <optional>
+
+namespace vistolo {
+
+namespace {
+
+// Wakes the GUI thread when the reading is done, and runs the start of the decodes there.
+class Waker final : public QObject {};
+
+// The reading begun by a click for its fill. Never destroyed at exit: it may hold decodes, whose
+// queue goes before the statics of this file would.
+std::unique_ptr<FolderPrefetch>& waiting() {
+    static auto* slot = new std::unique_ptr<FolderPrefetch>;
+    return *slot;
+}
+const ModuleState prefetchState([] { waiting().reset(); });
+
+} // namespace
+
+struct FolderPrefetch::Shared {
+    QByteArray host;
+    platform::FileNamePattern pattern;
+    QMutex mutex;
+    std::atomic<bool> done{false};
+    QList<platform::FolderEntry> files;
+    std::exception_ptr failure;
+    bool isFolder = false;
+    QPointer<Waker> waker;
+};
+
+FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize)
+    : path_(path)
+    , displaySize_(displaySize)
+    , shared_(std::make_shared<Shared>()) {
+    shared_->pattern = platform::FileNamePattern(pattern);
+    try {
+        shared_->host = platform::DriveTable::instance().toHost(path);
+    } catch (const platform::Error&) {
+        shared_->done = true;
+        return;
+    }
+    shared_->waker = new Waker;
+    platform::startRead([shared = shared_, self = this] {
+        bool isFolder = false;
+        QList<platform::FolderEntry> files;
+        std::exception_ptr failure;
+        try {
+            isFolder = platform::isHostFolder(shared->host);
+            files = platform::listFolder(shared->host, platform::FolderFilter::Files);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMutexLocker lock(&shared->mutex);
+        shared->isFolder = isFolder;
+        shared->files = std::move(files);
+        shared->failure = failure;
+        shared->done = true;
+        // The decodes start on the GUI thread as soon as it runs events; a reading that is gone
+        // has taken its waker with it.
+        if (Waker* w = shared->waker.data())
+            QMetaObject::invokeMethod(
+                w, [self] { self->startDecodes(); }, Qt::QueuedConnection);
+    });
+}
+
+FolderPrefetch::~FolderPrefetch() {
+    QMutexLocker lock(&shared_->mutex);
+    delete shared_->waker.data();
+}
+
+bool FolderPrefetch::reads(const QByteArray& host) const {
+    return !shared_->host.isEmpty() && host == shared_->host;
+}
+
+void FolderPrefetch::wait() {
+    while (!shared_->done.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+QList<platform::FolderEntry> FolderPrefetch::files() {
+    wait();
+    QMutexLocker lock(&shared_->mutex);
+    if (shared_->failure)
+        std::rethrow_exception(shared_->failure);
+    return shared_->files;
+}
+
+bool FolderPrefetch::isFolder() {
+    wait();
+    QMutexLocker lock(&shared_->mutex);
+    return shared_->isFolder;
+}
+
+void FolderPrefetch::startDecodes() {
+    // Once only: decodes handed over are not begun again.
+    if (decodesBegun_ || !shared_->done.load())
+        return;
+    decodesBegun_ = true;
+    QStringList paths;
+    {
+        QMutexLocker lock(&shared_->mutex);
+        if (shared_->failure || !shared_->isFolder)
+            return;
+        const QString below = path_.endsWith(QLatin1Char('\\')) ? path_ : path_ + QLatin1Char('\\');
+        for (const platform::FolderEntry& e : std::as_const(shared_->files))
+            if (shared_->pattern.matches(e.name))
+                paths << below + e.name;
+    }
+    decodes_ = std::make_unique<ThumbnailDecodes>(paths, displaySize_);
+}
+
+std::unique_ptr<ThumbnailDecodes> FolderPrefetch::takeDecodes(const QStringList& windowsPaths) {
+    startDecodes();
+    if (!decodes_ || decodes_->paths() != windowsPaths)
+        return nullptr;
+    return std::move(decodes_);
+}
+
+void prefetchFolder(const QString& path) {
+    Foto& f = FOTO();
+    waiting() = std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+}
+
+void dropFolderPrefetch() {
+    waiting().reset();
+}
+
+std::unique_ptr<FolderPrefetch> takeFolderPrefetch(const QString& path) {
+    std::unique_ptr<FolderPrefetch> taken = std::move(waiting());
+    if (taken && taken->path() == path)
+        return taken;
+    Foto& f = FOTO();
+    return std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+}
+
+} // namespace vistolo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/core/error.h"
+#include "platform/files/filesystem.h"
+#include "platform/shell/shellicons.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// What a load of the folder tree asks the file system, read ahead on worker threads with many
+// reads in flight, so that the GUI thread only adds the nodes: on a network share every call
+// costs milliseconds, and asked one after the other they kept the tree filling for seconds.
+namespace vistolo {
+
+/// The outcome of one question to the file-system service: its answer, or what it threw.
+template <typename T> class ReadOutcome {
+public:
+    void set(T value) { value_ = std::move(value); }
+    void fail(std::exception_ptr failure) { failure_ = std::move(failure); }
+    /// The answer; throws what the question threw, as asking it now would.
+    const T& get() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (!value_)
+            throw platform::Error(platform::err::InternalError);
+        return *value_;
+    }
+    /// The answer, or fallback when there is none.
+    T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
+
+private:
+    std::optional<T> value_;
+    std::exception_ptr failure_;
+};
+
+/// Everything CaricaSottocartelle asks of one folder and the two levels below it.
+struct FolderLoadReads {
+    /// GetFolder of the folder.
+    ReadOutcome<platform::Folder> folder;
+    /// Its SubFolders, when the folder was found.
+    ReadOutcome<QList<platform::Folder>> subfolders;
+    /// The SubFolders of each subfolder by its path; a recycle bin's are not read.
+    QHash<QString, ReadOutcome<QList<platform::Folder>>> inner;
+    /// What the shell needs for the icons of the folder and of every folder of both levels.
+    QHash<QString, platform::ShellPathFacts> icons;
+};
+
+/// Reads a load of path. Lets events run while it waits when letEventsRun (a load for a click
+/// or an expansion), else blocks (the start, which runs whole). Never throws: every failure is
+/// kept for the step that asks.
+FolderLoadReads readFolderLoad(const QString& path, bool letEventsRun);
+
+/// Whether a folder's subfolders are loaded below it: a recycle bin's are not.
+bool loadsInner(const QString& name);
+
+/// Asks every drive whether it is ready, all of them together; each keeps its answer.
+void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun);
+
+} // namespace vistolo
