@@ -1,8 +1,8 @@
 #include "platform/pictures/naturalview.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/threadpool.h"
 #include "platform/pictures/decodecache.h"
-#include "platform/core/decodecancel.h"
 
 #include <QMutex>
 #include <QThread>
@@ -151,15 +151,23 @@ void NaturalViews::launch(Entry& e, int priority) {
             const PictureRef picture = weak.lock();
             if (!picture)
                 return;
-            // Taken before the decode: a change of the file while it runs makes the part stale.
-            const QByteArray state = picture->fileState();
             // Dropped while it runs (newer clicks made it useless): the decode stops reading.
             const decodecancel::Scope scope(*cancelled);
             QElapsedTimer took;
-            took.start();
-            const QImage image = picture->regionAt(size, region);
-            if (decodecancel::requested())
-                return;
+            QByteArray state;
+            QImage image;
+            // The file's state before and after the decode: a change while it ran makes the
+            // part another file's, and it is decoded again (a few times at most: a file that
+            // keeps changing is taken as it came). Here, so that the GUI thread need not ask.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                took.start();
+                state = picture->fileState();
+                image = picture->regionAt(size, region);
+                if (decodecancel::requested())
+                    return;
+                if (picture->fileState() == state)
+                    break;
+            }
             const double ms = double(took.nsecsElapsed()) / 1e6;
             QMutexLocker lock(&link->mutex);
             if (NaturalViews* views = link->views)
@@ -186,14 +194,7 @@ void NaturalViews::finished(std::uint64_t id, const QImage& image, const QByteAr
     e.ready = true;
     e.image = image;
     e.fileState = state;
-    if (id != shown_)
-        return;
-    // The file changed while its part was decoded: decoded again from the file as it is now.
-    if (stale(e)) {
-        shown_ = restart(e).id;
-        return;
-    }
-    if (ready_)
+    if (id == shown_ && ready_)
         ready_();
 }
 
