@@ -1,11 +1,11 @@
 #include "platform/pictures/rasterpicture.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/error.h"
 #include "platform/core/twips.h"
 #include "platform/pictures/bmpdecoder.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
-#include "platform/core/decodecancel.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
 #include "platform/pictures/pictureloader.h"

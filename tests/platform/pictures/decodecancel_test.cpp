@@ -1,7 +1,7 @@
 // A decode that is no longer wanted, stopped while it runs: the file that Qt's decoders read
 // gives no more bytes once the job's flag is set, and what the cut decode made is not kept.
-#include "platform/pictures/decodecache.h"
 #include "platform/core/decodecancel.h"
+#include "platform/pictures/decodecache.h"
 #include "platform/pictures/picturefile.h"
 #include "support/tempfolder.h"
 
