@@ -7,6 +7,7 @@
 #include "platform/core/twips.h"
 #include "viewer/viewer_title.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vistolo {
@@ -16,6 +17,12 @@ using platform::guarded::step;
 namespace {
 
 std::unique_ptr<Zoom> viewer;
+
+// Steps the same way less than this apart make a fast pace: ten clicks a second or more, or
+// each click as soon as the picture shows; two a second is calm.
+constexpr qint64 FastStepMs = 300;
+// How far ahead a fast pace is decoded: as many parts as the viewer's decodes run side by side.
+constexpr int FastAhead = 4;
 
 } // namespace
 
@@ -69,6 +76,8 @@ void Zoom::Form_Load() {
     setLeft(platform::screenLeft(f) + (screenW - w) / 2);
     setTop(platform::screenTop(f) + (screenH - h) / 2);
     direction_ = 1;
+    fast_ = false;
+    sinceStep_.invalidate();
     Visualizza();
 }
 
@@ -96,12 +105,32 @@ void Zoom::Visualizza() {
 void Zoom::decodeNeighboursAhead() {
     const Foto& f = FOTO();
     const std::int32_t k = FotoCorrente;
-    std::vector<platform::Image::Placement> ahead;
-    for (const std::int32_t next : {k + direction_, k - direction_, k + 2 * direction_}) {
-        if (next >= 1 && f.Foto1.exists(next))
-            ahead.push_back(centred(f.Foto1(next).picture()));
+    std::vector<std::int32_t> order;
+    if (fast_) {
+        for (int n = 1; n <= FastAhead; ++n)
+            order.push_back(k + n * direction_);
+    } else {
+        order = {k + direction_, k - direction_, k + 2 * direction_, k + 3 * direction_};
     }
+    const auto exists = [&](std::int32_t i) { return i >= 1 && f.Foto1.exists(i); };
+    const std::size_t wanted = order.size();
+    order.erase(std::remove_if(order.begin(), order.end(), [&](auto i) { return !exists(i); }),
+                order.end());
+    // At an end of the folder the way back is all that can come next: the places left go to
+    // the pictures behind, the nearest first.
+    for (std::int32_t n = 1; order.size() < wanted && exists(k - n * direction_); ++n)
+        if (std::find(order.begin(), order.end(), k - n * direction_) == order.end())
+            order.push_back(k - n * direction_);
+    std::vector<platform::Image::Placement> ahead;
+    for (const std::int32_t next : order)
+        ahead.push_back(centred(f.Foto1(next).picture()));
     Image1.decodeAhead(ahead);
+}
+
+void Zoom::noteStep(int direction) {
+    fast_ = direction == direction_ && sinceStep_.isValid() && sinceStep_.elapsed() < FastStepMs;
+    sinceStep_.start();
+    direction_ = direction;
 }
 
 void Zoom::decodeAheadOf(std::int32_t index) {
@@ -118,14 +147,14 @@ void Zoom::stepOnClick(const platform::MouseArgs& args) {
         const std::int32_t n = FOTO().File1.listCount();
         if (FotoCorrente > n)
             FotoCorrente = n;
-        direction_ = 1;
+        noteStep(1);
         Visualizza();
     }
     if (args.button == Right) {
         FotoCorrente = FotoCorrente - 1;
         if (FotoCorrente < 0)
             FotoCorrente = 0;
-        direction_ = -1;
+        noteStep(-1);
         Visualizza();
     }
     if (args.button == Left && args.shift == platform::mouse::Shift)

@@ -3,6 +3,8 @@
 #include "platform/controls/form.h"
 #include "platform/controls/image.h"
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 
 namespace vistolo {
@@ -36,13 +38,20 @@ private:
     void Image1_MouseUp(const platform::MouseArgs& args);
     /// The click on the window or on the picture alike: steps, then closes on Shift and left.
     void stepOnClick(const platform::MouseArgs& args);
-    /// Starts the decodes of the pictures it is likely to show next: those on either side of the
-    /// one shown and the next in the direction of travel, each placed as Visualizza would.
+    /// Starts the decodes of the pictures it is likely to show next, each placed as Visualizza
+    /// would: at a calm pace those on either side of the one shown and the next two in the
+    /// direction of travel; while the clicks come fast one way, the next four that way, as many as
+    /// decode side by side, and none behind. Near an end of the folder the places left go to the
+    /// pictures behind.
     void decodeNeighboursAhead();
+    /// Takes in a step of the user's in a direction: its pace and its way.
+    void noteStep(int direction);
     /// Where the picture's top-left corner goes so that it is centred in the client area.
     platform::Image::Placement centred(const platform::PictureRef& picture) const;
 
     int direction_ = 1; ///< +1 after a step forward, -1 after a step back
+    bool fast_ = false; ///< the last step came soon after one the same way
+    QElapsedTimer sinceStep_;
 };
 
 /// The viewer of the running program, made on first use; it lives until releaseZoom().

@@ -83,12 +83,12 @@ void Image::paintNatural(QPainter& p, const QRect& area) const {
     // Logical pixels of the region: the image holds device pixels, one to one on the screen.
     const QRectF shown(area.x() + part.region.x() / dpr, area.y() + part.region.y() / dpr,
                        part.region.width() / dpr, part.region.height() / dpr);
-    if (state.ready) {
-        if (!state.image.isNull())
-            p.drawImage(shown, state.image);
+    if (state.ready && !state.image.isNull()) {
+        p.drawImage(shown, state.image);
         return;
     }
-    // Not decoded yet: the display image enlarged stands in, never the picture shown before.
+    // Not decoded yet, or the file is gone or no longer a picture: the display image enlarged
+    // stands in, as the thumbnail shows it, never the picture shown before.
     const QImage kept = picture_->keptImage();
     if (kept.isNull())
         return;

@@ -32,8 +32,8 @@ public:
 
     /// Stretch off, a picture is drawn at its natural size from its own pixels, of which only the
     /// part inside the container's client area is decoded, off the GUI thread; until that part
-    /// is ready the display image stands in for it, enlarged. A picture that no longer decodes
-    /// then shows nothing.
+    /// is ready the display image stands in for it, enlarged; it stays when the file is gone or
+    /// no longer a picture. A file replaced by another picture shows that picture's part.
     ///
     /// Decodes ahead what the control would show of each picture if it were given that picture
     /// with its top-left corner at (left, top) twips, so that it shows at once when it comes;
@@ -44,8 +44,8 @@ public:
         float top = 0;
     };
     void decodeAhead(const std::vector<Placement>& placements);
-    /// Whether the last drawing had the picture's own natural-size part ready (drawn, or nothing
-    /// for a picture that no longer decodes), rather than the stand-in.
+    /// Whether the last drawing had the picture's own natural-size part decoded (drawn, or, for
+    /// a file that no longer decodes, the stand-in for good) rather than still under way.
     bool naturalPartReady() const { return naturalReady_; }
     /// How many decoded parts the control holds: the one shown and those decoded ahead.
     int naturalPartsHeld() const { return views_ ? views_->held() : 0; }

@@ -1,5 +1,6 @@
 #include "platform/files/hostfile.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/error.h"
 #include "platform/core/fscalls.h"
 
@@ -13,6 +14,34 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+FileIdentity identityOfStat(const struct stat& st) {
+    return FileIdentity{qint64(st.st_size),
+                        qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// The file as Qt's decoders read it: it gives no more bytes once the decode running on this
+// thread is cancelled, so the decoder takes the end of its data and ends.
+class CancellableFile final : public QFile {
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        return decodecancel::requested() ? -1 : QFile::readData(data, maxSize);
+    }
+};
+
+} // namespace
+
+FileIdentity identityOf(const QByteArray& hostPath) {
+    struct stat st {};
+    if (hostPath.isEmpty() || hostPath.contains('\0'))
+        return {};
+    fscalls::before();
+    if (::stat(hostPath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return identityOfStat(st);
+}
 
 HostFile::HostFile(const QByteArray& hostPath) {
     if (hostPath.isEmpty() || hostPath.contains('\0'))
@@ -28,8 +57,7 @@ HostFile::HostFile(const QByteArray& hostPath) {
         ::close(fd_);
         throw Error(!statted || S_ISDIR(st.st_mode) ? err::FileNotFound : err::InvalidPicture);
     }
-    identity_.size = st.st_size;
-    identity_.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    identity_ = identityOfStat(st);
 }
 
 HostFile::~HostFile() {
@@ -58,7 +86,7 @@ QByteArray HostFile::readAt(qint64 offset, qint64 n) const {
 }
 
 std::unique_ptr<QIODevice> HostFile::device() const {
-    auto f = std::make_unique<QFile>();
+    auto f = std::make_unique<CancellableFile>();
     if (!f->open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return nullptr;
     return f;

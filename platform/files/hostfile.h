@@ -18,6 +18,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+/// The identity of the file at a host path as it is now, without opening it; size -1 when there
+/// is no regular file there (gone, a folder, a device).
+FileIdentity identityOf(const QByteArray& hostPath);
+
 /// A regular file open for reading, named by its host bytes (which need not be UTF-8).
 class HostFile {
 public:
@@ -35,7 +39,8 @@ public:
     qint64 readAt(qint64 offset, char* into, qint64 n) const;
     QByteArray readAt(qint64 offset, qint64 n) const;
 
-    /// A device over the whole file for Qt's decoders; it does not own the descriptor.
+    /// A device over the whole file for Qt's decoders; it does not own the descriptor. It reads
+    /// nothing more once the decode on the reading thread is cancelled (decodecancel.h).
     std::unique_ptr<QIODevice> device() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/pictures/decodecache.h"
 
+#include "platform/core/decodecancel.h"
+
 namespace platform {
 
 DecodeCache::DecodeCache(qint64 budgetBytes)
@@ -38,6 +40,9 @@ QImage DecodeCache::get(const QByteArray& key, const std::function<QImage()>& de
     } catch (...) {
         image = QImage();
     }
+    // A cancelled decode made something, but not the picture: neither kept nor handed on.
+    if (decodecancel::requested())
+        image = QImage();
 
     QMutexLocker lock(&mutex_);
     pending->result = image;

@@ -1,5 +1,6 @@
 #include "platform/pictures/naturalview.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/threadpool.h"
 #include "platform/pictures/decodecache.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -25,6 +27,16 @@ WorkerPool& viewPool() {
 // The part to show now goes before every part ahead.
 constexpr int ShownPriority = 1000;
 
+// Decodes shorter than this run as soon as they are asked for: spreading them would gain
+// nothing the eye could see.
+constexpr double PacedDecodeMs = 20;
+
+// Every NaturalViews alive, for waitForNaturalViews (all on the GUI thread).
+std::vector<NaturalViews*>& allViews() {
+    static std::vector<NaturalViews*> views;
+    return views;
+}
+
 } // namespace
 
 struct NaturalViews::Entry {
@@ -34,7 +46,10 @@ struct NaturalViews::Entry {
     QSize size;
     QRect region;
     bool ready = false;
+    bool launched = false;
+    int priority = 0;
     QImage image;
+    QByteArray fileState; ///< the state of the picture's file when the decode began
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 
     bool is(const NaturalPart& part) const {
@@ -55,9 +70,14 @@ NaturalViews::NaturalViews(std::function<void()> ready)
     : ready_(std::move(ready))
     , link_(std::make_shared<Link>()) {
     link_->views = this;
+    pacer_.setSingleShot(true);
+    pacer_.setTimerType(Qt::PreciseTimer);
+    connect(&pacer_, &QTimer::timeout, this, [this] { releaseAhead(); });
+    allViews().push_back(this);
 }
 
 NaturalViews::~NaturalViews() {
+    std::erase(allViews(), this);
     QMutexLocker lock(&link_->mutex);
     link_->views = nullptr;
     for (const auto& e : entries_)
@@ -71,22 +91,59 @@ NaturalViews::Entry* NaturalViews::find(const NaturalPart& part) {
     return nullptr;
 }
 
-NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority) {
+NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority, bool paced) {
     auto entry = std::make_unique<Entry>();
     entry->id = nextId_++;
     entry->picture = part.picture;
     entry->address = part.picture.get();
     entry->size = part.size;
     entry->region = part.region;
+    entry->priority = priority;
     Entry& e = *entry;
     entries_.push_back(std::move(entry));
+    if (paced) {
+        waiting_ << e.id;
+        releaseAhead();
+    } else {
+        launch(e, priority);
+    }
+    return e;
+}
 
-    const std::weak_ptr<const Picture> weak = part.picture;
+qint64 NaturalViews::gapMs() const {
+    if (decodeMs_ < PacedDecodeMs)
+        return 0;
+    return static_cast<qint64>(decodeMs_ / viewPool().maxThreads());
+}
+
+void NaturalViews::releaseAhead() {
+    // The first part shown decodes alone (the viewer's opening): the parts ahead wait for it.
+    if (decodeMs_ == 0 && shown_ != 0)
+        return;
+    while (!waiting_.isEmpty()) {
+        const qint64 gap = gapMs();
+        if (gap > 0 && sinceLaunch_.isValid() && sinceLaunch_.elapsed() < gap) {
+            pacer_.start(static_cast<int>(gap - sinceLaunch_.elapsed()));
+            return;
+        }
+        const std::uint64_t id = waiting_.takeFirst();
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [id](const auto& e) { return e->id == id; });
+        if (it == entries_.end() || (*it)->launched)
+            continue; // dropped meanwhile, or shown and so launched at once
+        launch(**it, (*it)->priority);
+        sinceLaunch_.start();
+    }
+}
+
+void NaturalViews::launch(Entry& e, int priority) {
+    e.launched = true;
+    const std::weak_ptr<const Picture> weak = e.picture;
     const std::shared_ptr<std::atomic<bool>> cancelled = e.cancelled;
     const std::shared_ptr<Link> link = link_;
     const std::uint64_t id = e.id;
-    const QSize size = part.size;
-    const QRect region = part.region;
+    const QSize size = e.size;
+    const QRect region = e.region;
     viewPool().start(
         [weak, cancelled, link, id, size, region] {
             if (cancelled->load())
@@ -94,26 +151,63 @@ NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority) 
             const PictureRef picture = weak.lock();
             if (!picture)
                 return;
-            const QImage image = picture->regionAt(size, region);
+            // Dropped while it runs (newer clicks made it useless): the decode stops reading.
+            const decodecancel::Scope scope(*cancelled);
+            QElapsedTimer took;
+            QByteArray state;
+            QImage image;
+            // The file's state before and after the decode: a change while it ran makes the
+            // part another file's, and it is decoded again (a few times at most: a file that
+            // keeps changing is taken as it came). Here, so that the GUI thread need not ask.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                took.start();
+                state = picture->fileState();
+                image = picture->regionAt(size, region);
+                if (decodecancel::requested())
+                    return;
+                if (picture->fileState() == state)
+                    break;
+            }
+            const double ms = double(took.nsecsElapsed()) / 1e6;
             QMutexLocker lock(&link->mutex);
             if (NaturalViews* views = link->views)
                 QMetaObject::invokeMethod(
-                    views, [views, id, image] { views->finished(id, image); },
+                    views,
+                    [views, id, image, state, ms] {
+                        const bool first = views->decodeMs_ == 0;
+                        views->decodeMs_ = first ? ms : 0.7 * views->decodeMs_ + 0.3 * ms;
+                        views->finished(id, image, state);
+                        if (first)
+                            views->releaseAhead();
+                    },
                     Qt::QueuedConnection);
         },
         priority);
-    return e;
 }
 
-void NaturalViews::finished(std::uint64_t id, const QImage& image) {
+void NaturalViews::finished(std::uint64_t id, const QImage& image, const QByteArray& state) {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [id](const auto& e) { return e->id == id; });
     if (it == entries_.end())
         return; // dropped meanwhile
-    (*it)->ready = true;
-    (*it)->image = image;
+    Entry& e = **it;
+    e.ready = true;
+    e.image = image;
+    e.fileState = state;
     if (id == shown_ && ready_)
         ready_();
+}
+
+bool NaturalViews::stale(const Entry& e) {
+    const PictureRef picture = e.picture.lock();
+    return picture && picture->fileState() != e.fileState;
+}
+
+NaturalViews::Entry& NaturalViews::restart(const Entry& e) {
+    const NaturalPart part{e.picture.lock(), e.size, e.region};
+    const std::uint64_t old = e.id;
+    drop([old](const Entry& x) { return x.id == old; });
+    return start(part, ShownPriority);
 }
 
 void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
@@ -128,8 +222,13 @@ void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
 
 NaturalViews::State NaturalViews::show(const NaturalPart& part) {
     Entry* e = find(part);
+    // A part decoded ahead is shown only while its file is still what it was decoded from.
+    if (e && e->id != shown_ && e->ready && stale(*e))
+        e = &restart(*e);
     if (!e)
         e = &start(part, ShownPriority);
+    else if (!e->launched)
+        launch(*e, ShownPriority); // wanted now: its turn ahead is not waited for
     if (e->id != shown_) {
         // The part shown before goes unless it is decoded ahead for a step back; pictures
         // released meanwhile go too.
@@ -149,9 +248,13 @@ void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
         --priority; // the most wanted start first
         if (!part.picture || part.region.isEmpty())
             continue;
+        // The most wanted is never held back: it is about to be drawn.
+        const bool first = wanted.isEmpty();
         Entry* e = find(part);
         if (!e)
-            e = &start(part, priority);
+            e = &start(part, priority, !first);
+        else if (first && !e->launched)
+            launch(*e, priority);
         wanted << e->id;
     }
     aheadIds_ = wanted;
@@ -163,7 +266,17 @@ int NaturalViews::held() const {
                                           [](const auto& e) { return !e->image.isNull(); }));
 }
 
+void NaturalViews::launchAll() {
+    for (const std::uint64_t id : std::exchange(waiting_, {}))
+        for (const auto& e : entries_)
+            if (e->id == id && !e->launched)
+                launch(*e, e->priority);
+}
+
 void waitForNaturalViews() {
+    // Those waiting for their turn are started now: the caller waits for everything asked.
+    for (NaturalViews* views : allViews())
+        views->launchAll();
     viewPool().waitForDone();
 }
 

@@ -2,11 +2,13 @@
 
 #include "platform/pictures/picture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -33,6 +35,8 @@ public:
     ~NaturalViews() override;
 
     /// The state of a part: decoded (image, null when the picture no longer decodes) or not yet.
+    /// A part is decoded from its picture's file as it is when shown: one decoded ahead whose
+    /// file has changed since (its size or time) is decoded again before it counts as ready.
     struct State {
         bool ready = false;
         QImage image;
@@ -41,18 +45,36 @@ public:
     /// under way. The part shown before is dropped unless it is among the parts ahead.
     State show(const NaturalPart& part);
     /// The parts to decode ahead, most wanted first. Parts decoded or queued ahead that are not
-    /// among them are dropped; their decodes, if they have not started, never run.
+    /// among them are dropped; their decodes, if they have not started, never run, and one under
+    /// way stops reading its file (decodecancel.h).
+    ///
+    /// The decodes ahead are spread over time: one starts at most every decode time divided by
+    /// the number of workers (once decodes are long enough for it to matter), so that while the
+    /// user steps as fast as the pictures come, they come one by one, evenly, instead of all the
+    /// workers finishing together and the next step waiting a whole decode.
     void ahead(const std::vector<NaturalPart>& parts);
 
     /// How many parts are held decoded (the shown one included).
     int held() const;
+    /// Starts every decode ahead that waits for its turn (waitForNaturalViews).
+    void launchAll();
 
 private:
     struct Entry;
     struct Link;
     Entry* find(const NaturalPart& part);
-    Entry& start(const NaturalPart& part, int priority);
-    void finished(std::uint64_t id, const QImage& image);
+    /// A new entry for the part; its decode is launched at once (paced false) or in its turn.
+    Entry& start(const NaturalPart& part, int priority, bool paced = false);
+    void launch(Entry& entry, int priority);
+    /// Launches the decodes ahead whose turn has come, and sets the pacer for the next.
+    void releaseAhead();
+    /// The least time between two launches of decodes ahead, 0 for none.
+    qint64 gapMs() const;
+    void finished(std::uint64_t id, const QImage& image, const QByteArray& fileState);
+    /// Whether a decoded part's file has changed since its decode began.
+    static bool stale(const Entry& entry);
+    /// Drops an entry and starts its part again, first of all.
+    Entry& restart(const Entry& entry);
     void drop(const std::function<bool(const Entry&)>& unwanted);
 
     std::function<void()> ready_;
@@ -61,9 +83,14 @@ private:
     QList<std::uint64_t> aheadIds_;
     std::uint64_t nextId_ = 1;
     std::shared_ptr<Link> link_;
+    QList<std::uint64_t> waiting_; ///< entries ahead not launched yet, most wanted first
+    QElapsedTimer sinceLaunch_;    ///< since the last launch of a decode ahead
+    double decodeMs_ = 0;          ///< how long a decode takes, recent ones weighing most
+    QTimer pacer_;
 };
 
-/// Waits until every decode of natural parts has finished (tests, benchmarks).
+/// Waits until every decode of natural parts asked for has finished, those waiting for their
+/// turn started at once (tests, benchmarks). On the GUI thread.
 void waitForNaturalViews();
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -40,6 +41,12 @@ public:
     /// and not the picture. Null when the region is empty or the picture can no longer be
     /// decoded. Thread-safe.
     virtual QImage regionAt(QSize devicePixels, QRect region) const;
+
+    /// The state of the file the picture's pixels are decoded from, as it is now (its size and
+    /// time, or that it is gone): a part decoded while the file was in another state is not the
+    /// file's any more. Empty for a picture that reads no file once it is loaded. Reads the file
+    /// system; thread-safe.
+    virtual QByteArray fileState() const { return {}; }
 
     /// The image the picture keeps at hand (its display image, at whatever size it was made);
     /// never decodes. Null when it keeps none.

@@ -1,5 +1,6 @@
 #include "platform/pictures/rasterpicture.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/error.h"
 #include "platform/core/twips.h"
 #include "platform/pictures/bmpdecoder.h"
@@ -7,6 +8,7 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
+#include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
 #include <QImageReader>
@@ -280,11 +282,45 @@ QImage RasterPicture::keptImage() const {
     return display_;
 }
 
+QByteArray RasterPicture::fileState() const {
+    const FileIdentity now = identityOf(source_.hostPath);
+    return QByteArray::number(now.size) + ':' + QByteArray::number(now.mtimeNs);
+}
+
+std::optional<PictureRef> RasterPicture::replacement() const {
+    const FileIdentity now = identityOf(source_.hostPath);
+    if (now == source_.identity)
+        return std::nullopt;
+    if (now.size < 0)
+        return PictureRef();
+    {
+        QMutexLocker lock(&mutex_);
+        if (replacedAs_ == now)
+            return replacedBy_;
+    }
+    // Loaded as the loader loads any file, its header checked first, with a display image of
+    // one pixel: only its parts are ever wanted here.
+    PictureRef picture;
+    try {
+        picture = loadPictureFromHost(source_.hostPath, 0, 0, QSize(1, 1));
+    } catch (const Error&) {
+        picture = nullptr;
+    }
+    if (decodecancel::requested())
+        return PictureRef(); // the load was cut short: what it found says nothing of the file
+    QMutexLocker lock(&mutex_);
+    replacedAs_ = now;
+    replacedBy_ = picture;
+    return picture;
+}
+
 QImage RasterPicture::regionAt(QSize size, QRect region) const {
     const QRect whole(QPoint(0, 0), size);
     region &= whole;
     if (region.isEmpty())
         return {};
+    if (const std::optional<PictureRef> now = replacement())
+        return *now ? (*now)->regionAt(size, region) : QImage();
     const QSize natural = source_.natural;
     if (size == natural) {
         // A part is not kept in the cache: it belongs to one window's place, and the viewer

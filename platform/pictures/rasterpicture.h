@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -72,13 +73,20 @@ public:
     bool restoreDisplay() const override;
     /// A region at the natural size is decoded alone where the format allows (regiondecode.h),
     /// and not kept in the cache; at a bigger size (a screen of more device pixels than logical
-    /// ones) the region of the natural size under it is enlarged.
+    /// ones) the region of the natural size under it is enlarged. The region comes from the file
+    /// as it is now: one replaced since it was loaded by another picture gives that picture's
+    /// region, drawn at the size this one has (its place in the window is this one's); one that
+    /// is gone or no longer a picture gives a null image.
     QImage regionAt(QSize devicePixels, QRect region) const override;
+    QByteArray fileState() const override;
     QImage keptImage() const override;
 
     const RasterSource& source() const { return source_; }
 
 private:
+    /// The picture the file holds now when it is no longer the one loaded: null when it is gone
+    /// or does not load; std::nullopt while the file is as it was.
+    std::optional<PictureRef> replacement() const;
     QImage decodeAt(QSize size) const;
     QByteArray cacheKey(QSize size) const;
 
@@ -87,6 +95,9 @@ private:
     mutable QMutex mutex_;
     mutable QImage display_;
     mutable QSize released_; ///< the size of the display image whose pixels were given back
+    /// The file's last replacement met, and the state it was loaded from.
+    mutable FileIdentity replacedAs_;
+    mutable PictureRef replacedBy_;
 };
 
 } // namespace platform

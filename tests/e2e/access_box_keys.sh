@@ -26,11 +26,9 @@ show_drive_root
 wait_sheet_box ff00ff 2000 "no thumbnail of p1.bmp on the sheet"
 
 wait_focus() {
-    for _ in $(seq 1 50); do
-        [ "$(focused_window)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2 (the keyboard is in window $(focused_window), not $1)"
+    has_focus() { [ "$(focused_window)" = "$1" ]; }
+    wait_until "$E2E_PATIENCE" has_focus "$1" ||
+        fail "$2 (the keyboard is in window $(focused_window), not $1)"
 }
 
 rm -rf "$fixture/c/Album"
@@ -38,11 +36,8 @@ xdotool key Down
 bid=$(wait_window "^Vistolo$") || fail "no access box for the folder that is gone"
 wait_focus "$bid" "the access box did not take the keyboard"
 xdotool key Escape
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "^Vistolo$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name "^Vistolo$" >/dev/null 2>&1 && fail "Esc left the access box open"
+box_gone() { ! xdotool search --onlyvisible --name "^Vistolo$" >/dev/null 2>&1; }
+wait_until "$E2E_PATIENCE" box_gone || fail "Esc left the access box open"
 wait_focus "$id" "the main window did not get the keyboard back after the access box"
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the Esc that closed the access box"
 xdotool key Escape

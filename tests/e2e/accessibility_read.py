@@ -92,6 +92,16 @@ try:
     wait_for("session bus", lambda: os.path.exists(socket), 10)
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env)
+
+    # The program asks the session bus for the accessibility bus once, at its start: the
+    # launcher must own its name by then.
+    def launcher_ready():
+        asked = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], env=env, capture_output=True, text=True)
+        return asked.returncode == 0 and "boolean true" in asked.stdout
+    wait_for("accessibility bus launcher", launcher_ready, 10)
     os.environ.update(env)
 
     program_env = dict(env)

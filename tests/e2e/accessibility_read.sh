@@ -29,8 +29,6 @@ for n, (r, g, b) in enumerate([(255, 0, 0), (0, 255, 0), (0, 0, 255)], 1):
         f.write(header + info + pixels)
 PY
 
-# start_xvfb as it is, with the framebuffer file: the job it starts runs this function, which
-# becomes the server itself, so that XVFB_PID stays the server's.
-Xvfb() { exec /usr/bin/Xvfb "$@" -fbdir "$fixture/fb"; }
+export E2E_FBDIR="$fixture/fb"
 start_xvfb || exit 1
 /usr/bin/python3 "$here/accessibility_read.py" "$program" "$fixture" "$fixture/fb/Xvfb_screen0"

@@ -17,29 +17,20 @@ export E2E_FBDIR="$fixture/fb"
 for n in 1 2 3; do bmp24 "$fixture/c/p$n.bmp" 32 24 ff00ff; done
 
 start_xvfb || exit 1
-# The tree takes the left third of the window; the sheet lies right of it.
+# The tree takes the left third of the window; the sheet lies right of it. Once the tree is drawn
+# and the program reads its input, its start is over: the start shows no folder.
 start_on_drive "$fixture/c"
-sleep 1
+wait_input_read "$id" || fail "the program does not answer after its start"
 before=$(screen_pixels ff00ff $sheet)
 [ "$before" -lt 100 ] || fail "$before magenta pixels before any click"
 
 show_drive_root
 
 # Three thumbnails of 93 x 93 pixels: at least 3 x 6000 magenta pixels once they are all shown.
-after=0
-for _ in $(seq 1 100); do
-    after=$(screen_pixels ff00ff $sheet)
-    [ "$after" -ge 18000 ] && break
-    sleep 0.1
-done
-[ "$after" -ge 18000 ] || fail "only $after magenta pixels in the sheet after the click on C"
+wait_sheet_box ff00ff 18000 "too few magenta pixels in the sheet after the click on C"
+after=${box[0]}
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 
 xdotool key Escape
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && kill "$pid"
-wait "$pid"
+wait_exit "$pid" || fail "the program did not end on Esc"
 echo "ok: $after magenta pixels in the sheet after the click on the drive (before: $before)"

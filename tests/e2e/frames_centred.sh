@@ -28,12 +28,11 @@ within() {
 
 # The frame comes with the window manager a moment after the window: it is waited for.
 settled_frame() {
-    for _ in $(seq 1 50); do
+    framed() {
         frame_geometry "$1"
-        [ -z "${E2E_WM:-}" ] || [ "$frame_h" -gt "$win_h" ] && return 0
-        sleep 0.1
-    done
-    fail "window $1 got no frame"
+        [ -z "${E2E_WM:-}" ] || [ "$frame_h" -gt "$win_h" ]
+    }
+    wait_until "$E2E_PATIENCE" framed "$1" || fail "window $1 got no frame"
 }
 
 settled_frame "$id"
@@ -58,10 +57,8 @@ for opening in 1 2 3; do
         within "$frame_y" $(((E2E_SCREEN_H - frame_h) / 2)) ||
         fail "opening $opening: the viewer's frame at $frame_x,$frame_y is not centred"
     xdotool key Escape
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 || break
-        sleep 0.1
-    done
+    viewer_gone() { ! xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1; }
+    wait_until "$E2E_PATIENCE" viewer_gone
 done
 kill "$pid"
 wait "$pid" 2>/dev/null

@@ -29,26 +29,15 @@ export E2E_FBDIR="$fixture/fb"
 mkdir -p "$E2E_FBDIR"
 
 start_xvfb || exit 1
-export QT_QPA_PLATFORM=xcb
-VISTOLO_DRIVES="C=$fixture/c|SISTEMA" "$program" &
-pid=$!
+# The start builds the tree with grande's folders in it, closed.
+start_on_drive "$fixture/c"
 
-id=$(wait_window "Vistolo") || fail "no window titled Vistolo"
-info=$(xwininfo -id "$id")
-x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-w=$(awk '/Width:/ {print $2}' <<<"$info")
-h=$(awk '/Height:/ {print $2}' <<<"$info")
-# The tree takes the left third of the window; the sheet lies right of it.
-sheet="$((x + w / 3)) $((x + w)) $y $((y + h))"
-sleep 1
-
-# Focus the tree by a click below its nodes, which selects nothing; open grande.
+# Focus the tree by a click below its nodes, which selects nothing; open grande. The server hands
+# the program the click, Right and the presses in this order: the presses move over grande's
+# folders, there since the start, whatever Right loads below them meanwhile.
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-xdotool mousemove $((x + 60)) $((y + h - 40)) click 1
-sleep 0.3
+xdotool mousemove $((fx + 60)) $((fy + fh - 40)) click 1
 xdotool key Right
-sleep 0.5
 start=$(date +%s%N)
 xdotool key --delay 1 --repeat 3000 Down
 end=$(date +%s%N)
@@ -64,11 +53,11 @@ stack=$(awk '/^VmStk:/ {print $2}' "/proc/$pid/status")
 
 # Three thumbnails of 93 x 93 pixels: at least 3 x 6000 magenta pixels once they are all shown.
 magenta=0
-for _ in $(seq 1 200); do
+last_folder_shown() {
     magenta=$(screen_pixels ff00ff $sheet)
-    [ "$magenta" -ge 18000 ] && break
-    sleep 0.1
-done
+    [ "$magenta" -ge 18000 ]
+}
+wait_until "$E2E_PATIENCE" last_folder_shown
 cyan=$(screen_pixels 00ffff $sheet)
 kill -0 "$pid" 2>/dev/null || ended "after the key was held"
 [ "$magenta" -ge 18000 ] || fail "only $magenta magenta pixels in the sheet: not the last folder"

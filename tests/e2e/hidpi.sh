@@ -34,12 +34,12 @@ sheet="$((win_x + win_w / 3)) $((win_x + win_w)) $win_y $((win_y + win_h))"
 # Nearly all of each colour: the border may cover a line of the picture.
 half=$((side * side / 2 * 9 / 10))
 magenta=0 green=0
-for _ in $(seq 1 100); do
+sharp() {
     magenta=$(screen_pixels ff00ff $sheet)
     green=$(screen_pixels 00ff00 $sheet)
-    [ "$magenta" -ge "$half" ] && [ "$green" -ge "$half" ] && break
-    sleep 0.1
-done
+    [ "$magenta" -ge "$half" ] && [ "$green" -ge "$half" ]
+}
+wait_until "$E2E_PATIENCE" sharp
 [ "$magenta" -ge "$half" ] && [ "$green" -ge "$half" ] ||
     fail "$magenta magenta and $green green pixels, $half needed of each: the thumbnail is not sharp"
 if [ -n "$screenshot" ] && [ -n "$shots" ]; then

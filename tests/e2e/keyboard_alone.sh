@@ -24,29 +24,22 @@ done
 
 # Waits until the keyboard is in window $1 (the window manager gives it to a new window).
 wait_focus() {
-    for _ in $(seq 1 100); do
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2 never took the keyboard"
+    focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+    wait_until "$E2E_PATIENCE" focused "$1" || fail "$2 never took the keyboard"
 }
 # Waits until window $1 is titled $2.
 wait_title() {
     local title=""
-    for _ in $(seq 1 100); do
+    titled() {
         title=$(xdotool getwindowname "$1" 2>/dev/null)
-        [ "$title" = "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "the viewer is titled '$title', not '$2'"
+        [ "$title" = "$2" ]
+    }
+    wait_until "$E2E_PATIENCE" titled "$1" "$2" || fail "the viewer is titled '$title', not '$2'"
 }
 # Waits until no visible window is titled $1.
 wait_gone() {
-    for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "$2"
+    gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+    wait_until "$E2E_PATIENCE" gone "$1" || fail "$2"
 }
 
 # Starts the program, chooses Mare in the tree, goes into the sheet and opens the viewer on the
@@ -70,12 +63,8 @@ start_xvfb || exit 1
 # The window manager, with a home of its own so that it reads and writes nothing of the user's.
 HOME="$fixture/home" XDG_CONFIG_HOME="$fixture/home" openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "openbox did not start"
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until "$E2E_PATIENCE" wm_running || fail "openbox did not start"
 
 open_by_keys
 wait_focus "$zid" "the viewer"

@@ -39,20 +39,15 @@ alive() {
 
 # Waits until the window $1 has the keyboard; fails with $2.
 wait_focus() {
-    for _ in $(seq 1 50); do
-        [ "$(focused_window)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2 (the keyboard is in window $(focused_window), not $1)"
+    has_focus() { [ "$(focused_window)" = "$1" ]; }
+    wait_until "$E2E_PATIENCE" has_focus "$1" ||
+        fail "$2 (the keyboard is in window $(focused_window), not $1)"
 }
 
 # Waits until no window named $1 is shown; fails with $2.
 wait_gone() {
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "$2"
+    none_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+    wait_until "$E2E_PATIENCE" none_named "$1" || fail "$2"
 }
 
 open_viewer() {
@@ -120,10 +115,10 @@ open_menu "for the slideshow"
 xdotool key Down Return
 zid=$(wait_window "Immagine n") || fail "no viewer after Ripetizione"
 wait_focus "$zid" "the slideshow's viewer did not take the keyboard"
-for _ in $(seq 1 50); do
-    [ "$(xdotool getwindowname "$zid" 2>/dev/null)" = "Immagine n°   2   C:\\p2.bmp" ] && break
-    sleep 0.1
-done
+second_shown() {
+    [ "$(xdotool getwindowname "$zid" 2>/dev/null)" = "Immagine n°   2   C:\\p2.bmp" ]
+}
+wait_until "$E2E_PATIENCE" second_shown
 xdotool mousemove "$mid_x" "$mid_y" key Escape
 wait_gone "Immagine n" "Esc over the slideshow's viewer left it open"
 wait_focus "$id" "the keyboard did not come back to the main window after the show"

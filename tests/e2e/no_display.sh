@@ -51,10 +51,8 @@ QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" VISTOLO_DRIVES="C=$work/c" \
     "$work/alone/vistolo" 2>"$work/box.err" &
 pid=$!
 bid=$(wait_window "^Vistolo$") || fail "no error box when the data folder is missing"
-for _ in $(seq 1 50); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$bid" ] && break
-    sleep 0.1
-done
+box_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$bid" ]; }
+wait_until "$E2E_PATIENCE" box_focused
 xdotool key Return
 wait_exit "$pid" || fail "the program did not end after the error box"
 [ "$exit_code" = 1 ] || fail "exit code $exit_code after the error box, not 1"

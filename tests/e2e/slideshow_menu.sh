@@ -27,22 +27,25 @@ wait_sheet_box ff00ff 5000 "no thumbnail of p1.bmp on the sheet"
 
 # The menu opens at the mouse with its two items; the first, "Ripetizione", is chosen with the
 # keyboard, as the menu's standard keys allow.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+before=$(windows)
 xdotool mousemove $(((box[1] + box[3]) / 2)) $(((box[2] + box[4]) / 2)) click 3
-sleep 0.5
+menu_open() { [ "$(windows)" -gt "$before" ]; }
+wait_until "$E2E_PATIENCE" menu_open || fail "no popup menu after a right click on the thumbnail"
 xdotool key Down Return
 
 zid=$(wait_window "Immagine n") || fail "no viewer after Ripetizione"
 titles=()
 last=""
-for _ in $(seq 1 80); do
+five_titles() {
     title=$(xdotool getwindowname "$zid" 2>/dev/null)
     if [ "$title" != "$last" ]; then
         titles+=("$title")
         last=$title
     fi
-    [ ${#titles[@]} -ge 5 ] && break
-    sleep 0.1
-done
+    [ ${#titles[@]} -ge 5 ]
+}
+wait_until "$E2E_PATIENCE" five_titles
 want=("Immagine n°   1   C:\\p1.bmp" "Immagine n°   2   C:\\p2.bmp" "Immagine n°   3   C:\\p3.bmp"
     "Immagine n°   1   C:\\p1.bmp" "Immagine n°   2   C:\\p2.bmp")
 for i in 0 1 2 3 4; do
@@ -53,11 +56,8 @@ done
 # Esc ends the show and closes the viewer; the program goes on.
 xdotool windowfocus --sync "$zid" 2>/dev/null || xdotool windowfocus "$zid"
 xdotool key Escape
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 && fail "Esc left the viewer open"
+viewer_closed() { ! xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1; }
+wait_until "$E2E_PATIENCE" viewer_closed || fail "Esc left the viewer open"
 kill -0 "$pid" 2>/dev/null || fail "the program ended with the show"
 
 kill "$pid"

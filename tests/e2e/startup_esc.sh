@@ -33,9 +33,8 @@ cy=$(((E2E_SCREEN_H - h) / 2))
 
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 xdotool keydown Escape
-# Held for less than the server's autorepeat delay (660 ms): a repeat's release is told from the
-# real one only by Qt's look at the next event, which a loaded machine can miss.
-sleep 0.5
+# The program has read the press and goes on taking input: it answers the pings that follow it.
+wait_input_read "$id" || fail "the program ended on the press of Esc"
 kill -0 "$pid" 2>/dev/null || fail "the program ended on the press of Esc"
 xdotool keyup Escape
 wait_exit "$pid" || fail "the program did not end on the release of Esc"

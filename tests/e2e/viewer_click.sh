@@ -43,12 +43,13 @@ cx=$(((E2E_SCREEN_W - win_w) / 2)) cy=$(((E2E_SCREEN_H - win_h) / 2))
 
 # The picture, 64 x 48 at natural size, in the middle of the viewer.
 vx=$win_x vy=$win_y vw=$win_w vh=$win_h
+viewer="$vx $((vx + vw)) $vy $((vy + vh))"
 shown=(0)
-for _ in $(seq 1 50); do
-    shown=($(screen_box ff00ff "$vx" $((vx + vw)) "$vy" $((vy + vh))))
-    [ "${shown[0]}" -ge 3072 ] && break
-    sleep 0.1
-done
+picture_shown() {
+    shown=($(screen_box "$1" $viewer))
+    [ "${shown[0]}" -ge 3072 ]
+}
+wait_until "$E2E_PATIENCE" picture_shown ff00ff
 [ "${shown[0]}" = 3072 ] || fail "${shown[0]} magenta pixels in the viewer, not 64 x 48"
 mx=$(((shown[1] + shown[3]) / 2)) my=$(((shown[2] + shown[4]) / 2))
 [ $((mx - (vx + vw / 2))) -ge -1 ] && [ $((mx - (vx + vw / 2))) -le 1 ] &&
@@ -57,27 +58,20 @@ mx=$(((shown[1] + shown[3]) / 2)) my=$(((shown[2] + shown[4]) / 2))
 
 # A left click in the viewer steps to the second picture.
 xdotool mousemove $((vx + 40)) $((vy + 40)) click 1
-for _ in $(seq 1 50); do
+titled() {
     title=$(xdotool getwindowname "$zid")
-    [ "$title" = "Immagine n°   2   C:\\p2.bmp" ] && break
-    sleep 0.1
-done
+    [ "$title" = "$1" ]
+}
+wait_until "$E2E_PATIENCE" titled "Immagine n°   2   C:\\p2.bmp"
 [ "$title" = "Immagine n°   2   C:\\p2.bmp" ] || fail "after a left click the viewer is titled '$title'"
-for _ in $(seq 1 50); do
-    yellow=($(screen_box ffff00 "$vx" $((vx + vw)) "$vy" $((vy + vh))))
-    [ "${yellow[0]}" -ge 3072 ] && break
-    sleep 0.1
-done
-[ "${yellow[0]}" = 3072 ] || fail "the second picture is not shown (${yellow[0]} yellow pixels)"
+wait_until "$E2E_PATIENCE" picture_shown ffff00
+[ "${shown[0]}" = 3072 ] || fail "the second picture is not shown (${shown[0]} yellow pixels)"
 
 # Esc closes the viewer; the program goes on.
 xdotool windowfocus --sync "$zid" 2>/dev/null || xdotool windowfocus "$zid"
 xdotool key Escape
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1 && fail "Esc left the viewer open"
+viewer_closed() { ! xdotool search --onlyvisible --name "Immagine n" >/dev/null 2>&1; }
+wait_until "$E2E_PATIENCE" viewer_closed || fail "Esc left the viewer open"
 kill -0 "$pid" 2>/dev/null || fail "the program ended with the viewer"
 
 kill "$pid"

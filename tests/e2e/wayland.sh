@@ -10,7 +10,9 @@ here=$(dirname "$0")
 . "$here/xvfb.bash"
 
 work=$(mktemp -d)
-trap 'stop_program; stop_weston; rm -rf "$work"' EXIT
+# A session of its own, as on an X server of its own (stop_xvfb ends it).
+private_session || exit 1
+trap 'stop_program; stop_weston; stop_xvfb; rm -rf "$work"' EXIT
 mkdir -p "$work/c/Album"
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_SESSION_TYPE=wayland
@@ -21,12 +23,9 @@ start_weston() {
     weston --backend=headless-backend.so --use-pixman --no-config --idle-time=0 --width=1280 \
         --height=1024 --socket=vistolo-test --log="$work/weston.log" "$@" >/dev/null 2>&1 &
     WESTON_PID=$!
-    for _ in $(seq 1 100); do
-        [ -S "$work/run/vistolo-test" ] && return 0
-        kill -0 "$WESTON_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "weston did not start: $(cat "$work/weston.log")"
+    listening() { [ -S "$work/run/vistolo-test" ] || ! kill -0 "$WESTON_PID" 2>/dev/null; }
+    wait_until "$E2E_PATIENCE" listening && [ -S "$work/run/vistolo-test" ] ||
+        fail "weston did not start: $(cat "$work/weston.log")"
 }
 
 stop_weston() {
@@ -50,16 +49,16 @@ WAYLAND_DISPLAY=vistolo-test WAYLAND_DEBUG=1 VISTOLO_DRIVES="C=$work/c|SISTEMA" 
     2>"$work/native.err" &
 pid=$!
 shown=""
-for _ in $(seq 1 100); do
+shown_or_ended() {
     if grep -q 'xdg_toplevel@[0-9]*\.set_title(" Vistolo ' "$work/native.err" &&
         grep -q 'ack_configure' "$work/native.err" &&
         sed -n '/ack_configure/,$p' "$work/native.err" | grep -q 'attach(wl_buffer'; then
         shown=yes
-        break
+        return 0
     fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
+    ! kill -0 "$pid" 2>/dev/null
+}
+wait_until "$E2E_PATIENCE" shown_or_ended
 [ -n "$shown" ] || fail "no window shown natively on Wayland: $(grep -v '^\[' "$work/native.err")"
 grep -q 'wl_registry' "$work/native.err" || fail "the program did not speak Wayland"
 kill -0 "$pid" 2>/dev/null || fail "the program ended on Wayland"
@@ -73,12 +72,12 @@ stop_weston
 rm -f "$work/weston.log"
 start_weston --xwayland
 display=""
-for _ in $(seq 1 100); do
+xwayland_listening() {
     display=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" 2>/dev/null |
         grep -o ':[0-9]*$')
-    [ -n "$display" ] && break
-    sleep 0.1
-done
+    [ -n "$display" ]
+}
+wait_until "$E2E_PATIENCE" xwayland_listening
 [ -n "$display" ] || fail "weston started no XWayland: $(cat "$work/weston.log")"
 DISPLAY=$display WAYLAND_DISPLAY=vistolo-test VISTOLO_DRIVES="C=$work/c|SISTEMA" "$program" \
     2>"$work/xwayland.err" &

@@ -17,11 +17,9 @@ start_openbox() {
         XDG_DATA_HOME=$WM_HOME/data openbox --sm-disable --config-file "$WM_HOME/rc.xml" \
         >"$WM_HOME/log" 2>&1 &
     WM_PID=$!
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        kill -0 "$WM_PID" 2>/dev/null || break
-        sleep 0.1
-    done
+    _e2e_wm_named() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    _e2e_wm_up_or_ended() { _e2e_wm_named || ! kill -0 "$WM_PID" 2>/dev/null; }
+    wait_until "$E2E_PATIENCE" _e2e_wm_up_or_ended && _e2e_wm_named && return 0
     echo "openbox did not start: $(cat "$WM_HOME/log")" >&2
     return 1
 }

@@ -92,26 +92,32 @@ session() {
         2>"$fixture/$name.stderr" &
     strace_pid=$!
 
-    id=$(wait_window "Vistolo") || fail "$name: no window titled Vistolo"
+    id=$(wait_window "Vistolo") ||
+        fail "$name: no window titled Vistolo: $(tail -n 5 "$fixture/$name.stderr")"
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     if [ "$mode" = fill ]; then
         # Focus the tree by a click below its nodes, which selects nothing, then move up from
-        # Album to the drive: the sheet fills with the drive's own three pictures.
-        local info x y opened=0
-        info=$(xwininfo -id "$id")
-        x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-        y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+        # Album to the drive: the sheet fills with the drive's own three pictures, read and then
+        # drawn (the BMP and the GIF magenta, at least 6000 pixels each).
+        local x y opened=0 magenta=0
+        window_geometry "$id"
+        x=$win_x y=$win_y
+        wait_tree_drawn "$x" $((x + win_w / 3)) "$y" $((y + win_h))
         xdotool mousemove $((x + 60)) $((y + 300)) click 1
-        sleep 0.3
         xdotool key Up
-        for _ in $(seq 1 100); do
+        read_all() {
             opened=$(cat "$prefix".* | grep -E "^openat?\(.*\"$fixture/c/(rosa\.bmp|punto\.gif|camera\.ico)\", O_RDONLY" |
                 grep -v ' = -1 ' | grep -oE "c/[a-z]+\.[a-z]+\"" | sort -u | wc -l)
-            [ "$opened" -ge 3 ] && break
-            sleep 0.1
-        done
-        [ "$opened" -ge 3 ] || fail "$name: the drive's pictures were not read ($opened of 3)"
-        sleep 0.5
+            [ "$opened" -ge 3 ]
+        }
+        wait_until "$E2E_PATIENCE" read_all ||
+            fail "$name: the drive's pictures were not read ($opened of 3)"
+        drawn() {
+            magenta=$(screen_pixels ff00ff $((x + win_w / 3)) $((x + win_w)) "$y" $((y + win_h)))
+            [ "$magenta" -ge 12000 ]
+        }
+        wait_until "$E2E_PATIENCE" drawn ||
+            fail "$name: the drive's pictures were not drawn ($magenta magenta pixels)"
     fi
     xdotool key Escape
 
@@ -133,6 +139,7 @@ $found"
 # program that draws text; the system's font packages bring the caches up to date when they
 # install fonts. So do the same first, for the configuration the program runs under (the tests'
 # own when ctest gives one), so that a write the trace shows is the program's.
+start_xvfb || exit 1
 HOME="$home" fc-cache || fail "fc-cache could not bring the font caches up to date"
 [ -z "$(find "$home" -mindepth 1)" ] ||
     fail "the machine's font caches are stale for this user (fc-cache wrote into the home folder)"
@@ -161,7 +168,6 @@ for name, stale in (("rosa.bmp", 0), ("punto.gif", 1)):
 PY
 cache_before=$(cd "$cache" && find . -printf '%p %s %T@ %m\n' | sort)
 
-start_xvfb || exit 1
 session fresh-home fill HOME="$home" TMPDIR="$temp"
 session no-home start -u HOME TMPDIR="$temp" XDG_RUNTIME_DIR="$fixture/ended"
 session shared-thumbnails fill HOME="$fixture/home3" TMPDIR="$temp" XDG_CACHE_HOME="$cache"

@@ -45,19 +45,32 @@ if ! grep -qaF "__asan_init" "$work/stripped"; then
 fi
 
 mkdir -p "$work/c/Album" "$work/fb"
-mkdir -m 700 "$work/run"
-export E2E_FBDIR="$work/fb" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
-export XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share"
+export E2E_FBDIR="$work/fb" QT_QPA_PLATFORM=xcb
 start_xvfb || exit 1
+# Only the installed data and the test's own: no data folder of the machine, where an installed
+# package could answer in the prefix's place. The icon theme's index, which the theme's own
+# package installs on a desktop, is the test's: the folders of application icons the prefix has.
+theme=$work/theme/icons/hicolor
+mkdir -p "$theme"
+{
+    dirs=""
+    for size in 16 22 24 32 48 64 128 256; do dirs+="${size}x$size/apps,"; done
+    printf '[Icon Theme]\nName=Hicolor\nComment=Fallback icon theme\nHidden=true\n'
+    printf 'Directories=%sscalable/apps\n' "$dirs"
+    for size in 16 22 24 32 48 64 128 256; do
+        printf '\n[%sx%s/apps]\nSize=%s\nContext=Applications\nType=Threshold\n' \
+            "$size" "$size" "$size"
+    done
+    printf '\n[scalable/apps]\nMinSize=1\nSize=128\nMaxSize=256\nContext=Applications\n'
+    printf 'Type=Scalable\n'
+} >"$theme/index.theme"
+export XDG_DATA_DIRS="$prefix/share:$work/theme"
 VISTOLO_DRIVES="C=$work/c|SISTEMA" "$prefix/bin/vistolo" &
 pid=$!
 id=$(wait_window "Vistolo") || fail "the installed program shows no window"
 window_geometry "$id"
-tree="$win_x $((win_x + win_w / 3)) $win_y $((win_y + win_h))"
-sleep 1
 # The Desktop and Computer nodes show icons of the data's explorer.exe, whose screens are teal.
-teal=$(screen_pixels 008080 $tree)
-[ "$teal" -ge 40 ] || fail "$teal teal pixels in the tree: no icons of explorer.exe"
+wait_tree_drawn "$win_x" $((win_x + win_w / 3)) "$win_y" $((win_y + win_h))
 # The window's icon is the theme's, at several of its sizes (the data's camera.ico has only 32).
 sizes=$(xprop -id "$id" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
 grep -q 'Icon (64 x 64)' <<<"$sizes" && grep -q 'Icon (48 x 48)' <<<"$sizes" ||

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <ostream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +22,7 @@ struct ScreenCase {
     const char* screen;  // where the window lies
     float width, height; // twips
     float left;          // twips
+    friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.screen; }
 };
 
 QScreen* screenNamed(const char* name) {
@@ -49,6 +53,7 @@ TEST_P(Screens, TheOneThatHoldsTheWindowIsMeasured) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Screens,
                          ::testing::Values(ScreenCase{"small", 800 * 15, 600 * 15, 0},
-                                           ScreenCase{"large", 1920 * 15, 1080 * 15, 800 * 15}));
+                                           ScreenCase{"large", 1920 * 15, 1080 * 15, 800 * 15}),
+                         [](const auto& row) { return std::string(row.param.screen); });
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -191,6 +192,7 @@ TEST_F(Requests, ARecycleBinClickedDuringAFillLeavesTheFillGoing) {
 struct BigLoad {
     const char* name;
     bool byClick; // else by opening the folder
+    friend void PrintTo(const BigLoad& load, std::ostream* os) { *os << load.name; }
 };
 
 class BigLoads : public Requests, public ::testing::WithParamInterface<BigLoad> {};

@@ -1,11 +1,9 @@
 // What the viewer draws: the picture at its natural size centred in the client area, its centre
-// when it is bigger than the window, nothing for a picture that does not decode, and never the
+// when it is bigger than the window, nothing for a thumbnail that did not load, and never the
 // picture shown before under a new title.
 #include "viewer_fixture.h"
 
 #include "metafile/record_builder.h"
-
-#include <QFile>
 
 namespace {
 
@@ -102,18 +100,6 @@ TEST_F(ShownPicture, AThumbnailWhoseFileFailedToLoadShowsNothingUnderItsName) {
     EXPECT_FALSE(boxOf(seen, Qt::green).isValid()) << "not the picture shown before";
 }
 
-TEST_F(ShownPicture, AFileRemovedAfterItsThumbnailWasMadeShowsNothingAndKeepsItsTitle) {
-    // Bigger than its thumbnail, so that the viewer needs the file itself.
-    drive.write(QStringLiteral("Via/a.bmp"), testing_support::bmpBytes(Qt::green, QSize(300, 200)));
-    fill(QStringLiteral("Via"));
-    ASSERT_NE(foto->Foto1(1).picture(), nullptr);
-    ASSERT_TRUE(QFile::remove(drive.path() + QStringLiteral("/Via/a.bmp")));
-    open(1);
-    EXPECT_EQ(ZOOM().caption(), QStringLiteral("Immagine n°   1   C:\\Via\\a.bmp"));
-    const QImage seen = shown();
-    EXPECT_FALSE(boxOf(seen, Qt::green).isValid());
-}
-
 TEST_F(ShownPicture, UntilItsPixelsAreReadyAPictureShowsItsThumbnailEnlargedNeverThePreviousOne) {
     // Four pictures too big for their thumbnails; the viewer opens on the first, which decodes
     // the second and third ahead, then shows the fourth at once, as a slideshow does.
@@ -158,6 +144,17 @@ protected:
         platform::waitForNaturalViews();
         QCoreApplication::processEvents();
     }
+    // Opens on the first picture and steps twice forward in quick succession, a fast pace,
+    // everything asked then decoded.
+    void fastToThe3rd() {
+        open(1);
+        (void)shown();
+        settle();
+        clickViewer(Qt::LeftButton);
+        clickViewer(Qt::LeftButton);
+        settle();
+        ASSERT_EQ(vistolo::FotoCorrente, 3);
+    }
     // Draws the viewer at once, as the next paint would, without letting any event run.
     static bool readyAtOnce() {
         ZOOM().widget()->grab();
@@ -185,12 +182,33 @@ TEST_F(DecodedAhead, TheViewerHoldsTheShownPartAndThoseAheadWhateverItHasShown) 
     for (int s = 0; s < 7; ++s) {
         (void)shown();
         settle();
-        EXPECT_LE(ZOOM().Image1.naturalPartsHeld(), 4) << "after step " << s;
+        // The shown part and at most four ahead (a fast pace one way).
+        EXPECT_LE(ZOOM().Image1.naturalPartsHeld(), 5) << "after step " << s;
         clickViewer(s < 5 ? Qt::LeftButton : Qt::RightButton);
     }
     EXPECT_GE(ZOOM().Image1.naturalPartsHeld(), 1);
     QTest::keyClick(ZOOM().widget(), Qt::Key_Escape);
     EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 0) << "a closed viewer holds nothing";
+}
+
+TEST_F(DecodedAhead, AtAFastPaceOneWayTheNextFourThatWayAreDecodedAndNoneBehind) {
+    fastToThe3rd();
+    EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), 5) << "the shown part and 4, 5, 6 and 7";
+    // Turned back: the one behind was not decoded ahead of a fast pace forward.
+    clickViewer(Qt::RightButton);
+    EXPECT_FALSE(readyAtOnce()) << "picture 2";
+}
+
+TEST_F(DecodedAhead, AFastPaceShowsTheNextFourAtOnceAndAtTheEndTheWayBackIsDecoded) {
+    fastToThe3rd();
+    for (int k = 4; k <= 7; ++k) {
+        clickViewer(Qt::LeftButton);
+        EXPECT_TRUE(readyAtOnce()) << "picture " << k;
+    }
+    settle();
+    // At 7 of 8 only one lies ahead: the places left went to those behind.
+    clickViewer(Qt::RightButton);
+    EXPECT_TRUE(readyAtOnce()) << "picture 6";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSize>
 
+#include <ostream>
+
 namespace picture_fixtures {
 
 struct Bomb {
@@ -17,6 +19,11 @@ struct Bomb {
     /// shows a thumbnail, or refuses it with 481 before allocating for the claim.
     bool loads;
 };
+
+/// A bomb reads as its name in test names and messages, which stay the same from build to build.
+inline void PrintTo(const Bomb& bomb, std::ostream* os) {
+    *os << bomb.name;
+}
 
 /// The side the bombs claim: 14,000 x 14,000 pixels, 784 MB at 4 bytes a pixel.
 constexpr int BombSide = 14000;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+
+// Stopping a decode that is no longer wanted while it runs: a worker names the flag of its job
+// for the time of the decode, and the files its decodes read through Qt's decoders
+// (HostFile::device) stop giving bytes once the flag is set, so that the decoder sees the end of
+// its data and finishes at once, instead of decoding a photo that nobody will see.
+namespace platform::decodecancel {
+
+/// While it lives, the decodes of this thread are cancelled once flag is set. Scopes nest; the
+/// inner one holds until it ends.
+class Scope {
+public:
+    explicit Scope(const std::atomic<bool>& flag);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    const std::atomic<bool>* outer_;
+};
+
+/// Whether the decode running on this thread has been cancelled: what it makes then is not the
+/// picture and must be neither kept nor shown.
+bool requested();
+
+} // namespace platform::decodecancel
