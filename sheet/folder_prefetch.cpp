@@ -124,6 +124,11 @@ void FolderPrefetch::startDecodes() {
     decodes_ = std::make_unique<ThumbnailDecodes>(paths, displaySize_);
 }
 
+void FolderPrefetch::cancelDecodes() {
+    decodesBegun_ = true;
+    decodes_.reset();
+}
+
 std::unique_ptr<ThumbnailDecodes> FolderPrefetch::takeDecodes(const QStringList& windowsPaths) {
     startDecodes();
     if (!decodes_ || decodes_->paths() != windowsPaths)

@@ -35,6 +35,9 @@ public:
     /// The decodes begun for the files the list will hold, if it holds exactly these (the paths
     /// below the folder, in the list's order); else none. Hands them over.
     std::unique_ptr<ThumbnailDecodes> takeDecodes(const QStringList& windowsPaths);
+    /// A newer fill has begun: the decodes begun are dropped (those not started leave the queue)
+    /// and none begin any more.
+    void cancelDecodes();
 
     struct Shared;
 

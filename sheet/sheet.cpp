@@ -30,7 +30,8 @@ namespace {
 // of the fill's yields walks only those and moves next to where it left the last of them, so the
 // thumbnails still to come follow on from there, whatever width the viewport has taken.
 struct RunningFill {
-    std::uint64_t generation = 0; ///< the fill's number in SheetFills; 0 while none runs
+    std::uint64_t generation = 0;       ///< the fill's number in SheetFills; 0 while none runs
+    FolderPrefetch* prefetch = nullptr; ///< the reading of its folder, until it takes its decodes
     ThumbnailDecodes* decodes = nullptr;
     std::int32_t placed = 0;
     SheetPosition next;
@@ -48,10 +49,13 @@ class Fill {
 public:
     Fill()
         : generation_(++SheetFills) {
-        // The decodes of an older fill that is still running are of no more use.
+        // The decodes of an older fill that is still running are of no more use, also those its
+        // folder's reading began.
+        if (running.prefetch)
+            running.prefetch->cancelDecodes();
         if (running.decodes)
             running.decodes->cancel();
-        running = RunningFill{generation_, nullptr, 0, {}};
+        running = RunningFill{generation_, nullptr, nullptr, 0, {}};
     }
     ~Fill() {
         if (running.generation == generation_)
@@ -71,7 +75,8 @@ public:
         return !overtaken();
     }
 
-    /// The decodes a newer fill cancels.
+    /// The reading of the folder and then the decodes, which a newer fill cancels.
+    void readWith(FolderPrefetch& prefetch) const { running.prefetch = &prefetch; }
     void decodeWith(ThumbnailDecodes& decodes) const { running.decodes = &decodes; }
 
 private:
@@ -223,6 +228,7 @@ void MostraCartella(QString path) {
     // were begun by the click, while the tree loaded): they are in flight while the old
     // thumbnails go.
     const std::unique_ptr<FolderPrefetch> prefetch = takeFolderPrefetch(path);
+    fill.readWith(*prefetch);
     // The sheet goes back to its top and the bar away until the rows need it.
     step([&] { f.VScroll1.setValue(0); });
     step([&] { f.VScroll1.setVisible(platform::False); });

@@ -145,7 +145,8 @@ HOME="$home" fc-cache || fail "fc-cache could not bring the font caches up to da
     fail "the machine's font caches are stale for this user (fc-cache wrote into the home folder)"
 
 # A shared thumbnail cache as the desktop's thumbnailers leave it, for a third session: a current
-# thumbnail of rosa.bmp and a stale one of punto.gif, in the standard's PNG with its keys.
+# thumbnail of rosa.bmp and a stale one of punto.gif, in the standard's PNG with its keys, magenta as
+# the pictures are, so that the sheet looks the same with them.
 cache=$fixture/cache
 mkdir -p "$cache/thumbnails/normal" "$cache/thumbnails/large" "$fixture/home3"
 python3 - "$fixture/c" "$cache/thumbnails/normal" <<'PY' || fail "could not make the thumbnail cache"
@@ -158,7 +159,7 @@ for name, stale in (("rosa.bmp", 0), ("punto.gif", 1)):
     path = os.path.join(folder, name)
     uri = "file://" + path
     info = os.stat(path)
-    rows = b"".join(b"\0" + b"\0\0\xff" * 2 for _ in range(2))
+    rows = b"".join(b"\0" + b"\xff\0\xff" * 2 for _ in range(2))
     png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
            + chunk(b"tEXt", b"Thumb::URI\0" + uri.encode())
            + chunk(b"tEXt", b"Thumb::MTime\0" + str(int(info.st_mtime) + stale).encode())

@@ -5,6 +5,7 @@
 #include "platform/controls/runtime.h"
 #include "program/foto_events.h"
 #include "program/layout.h"
+#include "sheet/folder_prefetch.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnaildecodes.h"
 #include "sheet/thumbnailpixels.h"
@@ -200,32 +201,47 @@ TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
         EXPECT_EQ(foto->Foto1(k).left(), 1410 * (k - 1));
 }
 
-// With every worker held, an older fill's decodes ahead wait in the queue; a newer fill started
-// inside it drops them, so that only the newer one's own wait when it needs its first picture.
-TEST_F(SheetTest, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
+// With every worker held, an older fill's decodes ahead wait in the queue: those it has taken,
+// or those the reading of its folder began when it was clicked. A newer fill started inside it
+// drops them, so that only the newer one's own wait when it needs its first picture.
+class SheetQueue : public SheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SheetQueue, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
     namespace decodequeue = vistolo::decodequeue;
+    const bool begunByTheClick = GetParam();
     setViewportWidth(5235);
     const int window = vistolo::ThumbnailDecodes::window();
     const QString first = folder(QStringLiteral("prima"), window + 10);
     const QString second = folder(QStringLiteral("seconda"), 3);
     sheet_tests::BusyWorkers busy;
+    if (begunByTheClick) {
+        vistolo::prefetchFolder(first);
+        QElapsedTimer t;
+        t.start();
+        while (decodequeue::waiting() < window && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     int olderWaiting = -1;
     int waitingInNewer = -1;
     QTimer older;
     older.setInterval(0);
     QTimer newer;
     newer.setInterval(0);
+    // Each fill has its decodes once it has loaded its own first thumbnail; the one begun by the
+    // click has them from the start, and the newer fill comes at the older one's first yield.
+    const auto hasItsDecodes = [&](const QString& path) {
+        return foto->File1.path() == path && foto->Foto1.exists(1);
+    };
     QObject::connect(&older, &QTimer::timeout, [&] {
-        if (decodequeue::waiting() < window)
+        if (!begunByTheClick && !hasItsDecodes(first))
             return;
         older.stop();
         olderWaiting = decodequeue::waiting();
         newer.start();
         MostraCartella(second);
     });
-    // The newer fill has queued its decodes once it has loaded its own first thumbnail.
     QObject::connect(&newer, &QTimer::timeout, [&] {
-        if (foto->File1.path() != second || !foto->Foto1.exists(1))
+        if (!hasItsDecodes(second))
             return;
         newer.stop();
         waitingInNewer = decodequeue::waiting();
@@ -240,6 +256,11 @@ TEST_F(SheetTest, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
     EXPECT_EQ(shown(), 3);
     EXPECT_EQ(foto->File1.path(), second);
 }
+
+INSTANTIATE_TEST_SUITE_P(TakenOrBegunByTheClick, SheetQueue, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "BegunByTheClick" : "TakenByTheFill";
+                         });
 
 TEST_F(SheetTest, ThumbnailsPlacedBelowTheViewportPaintNothing) {
     setViewportWidth(5235);
