@@ -8,9 +8,9 @@ namespace vistolo {
 
 /// The most bytes of display images that the thumbnails of a folder keep at once: some 5,000
 /// thumbnails of photos, 40 screens of a 1920 x 1080 window, so that a folder of 100,000 fills
-/// within 400 MB beside what each thumbnail costs without its pixels (about 2 KB). Past it, those farthest from the viewport give their pixels back (each keeps its
-/// picture object, which the viewer shows) and decode them again on the worker pool when they
-/// come near the viewport.
+/// within 400 MB beside what each thumbnail costs without its pixels (about 2 KB). Past it, those
+/// farthest from the viewport give their pixels back (each keeps its picture object, which the
+/// viewer shows) and decode them again on the worker pool when they come near the viewport.
 constexpr qint64 DisplayImageBudget = qint64(128) << 20;
 
 /// The display images of the sheet's thumbnails, kept within the budget. Runs on the GUI thread.
