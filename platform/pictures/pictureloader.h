@@ -16,10 +16,10 @@ constexpr QSize DefaultDisplayBox(94, 94);
 /// WMF and EMF (played by our metafile player at the size asked). The format is decided from the
 /// content, never from the name. A JPEG whose EXIF thumbnail is big enough and of its proportions
 /// shows that as its display image, and so does a JPEG, BMP or GIF whose thumbnail the desktop's
-/// shared cache holds, current and its own (sharedthumbnail.h). BMP and GIF are decoded by our own decoders (bmpdecoder.h,
-/// gifdecoder.h), which scale as they decode, and JPEG by libjpeg's DCT scaling, so a thumbnail
-/// costs memory of the thumbnail's size whatever the picture's; every decode waits for room in
-/// the decode budget (decodebudget.h).
+/// shared cache holds, current and its own (sharedthumbnail.h). BMP and GIF are decoded by our own
+/// decoders (bmpdecoder.h, gifdecoder.h), which scale as they decode, and JPEG by libjpeg's DCT
+/// scaling, so a thumbnail costs memory of the thumbnail's size whatever the picture's; every
+/// decode waits for room in the decode budget (decodebudget.h).
 ///
 /// The empty text gives the empty picture (nullptr). A path outside every drive fails with 76, a
 /// missing file (or a folder) with 53, an unreadable one with 70, and a file that cannot be
