@@ -16,14 +16,6 @@ QImage solidImage(QSize size, QColor colour) {
     return img;
 }
 
-QColor displayCentre(const platform::Picture& picture, QSize box) {
-    const QSize display = platform::fitWithin(picture.naturalPixels(), box);
-    const QImage shown = picture.imageAt(display);
-    if (shown.size() != display)
-        return {};
-    return shown.pixelColor(display.width() / 2, display.height() / 2);
-}
-
 namespace {
 
 void le16(QByteArray& b, int v) {

@@ -4,6 +4,7 @@
 // palette indices so that each decode can be compared pixel by pixel.
 
 #include "platform/pictures/picture.h"
+#include "platform/pictures/pictureloader.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -31,8 +32,15 @@ QImage patternImage();
 QImage solidImage(QSize size, QColor colour);
 
 /// The colour at the centre of a picture's display image for a box (its natural size fitted
-/// within the box); invalid when the display image has another size.
-QColor displayCentre(const platform::Picture& picture, QSize box);
+/// within the box); invalid when the display image has another size. Inline: the fuzzer's seed
+/// writer builds these fixtures without the picture library.
+inline QColor displayCentre(const platform::Picture& picture, QSize box) {
+    const QSize display = platform::fitWithin(picture.naturalPixels(), box);
+    const QImage shown = picture.imageAt(display);
+    if (shown.size() != display)
+        return {};
+    return shown.pixelColor(display.width() / 2, display.height() / 2);
+}
 
 /// Colours written through Qt's writer ("bmp", "jpeg").
 QByteArray qtWritten(const QImage& image, const char* format, int quality = -1);
