@@ -1,6 +1,6 @@
 #include "platform/pictures/regiondecode.h"
 
-#include "platform/pictures/decodebudget.h"
+#include "platform/pictures/jpegregion.h"
 
 #include <QImageReader>
 #include <QTransform>
@@ -31,12 +31,22 @@ QImage decodeRasterRegion(const RasterSource& source, QRect region) {
         !QRect(QPoint(0, 0), source.natural).contains(region))
         return {};
     const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
-    return readSource(source, [&](QImageReader& reader) {
-        // Within the decodes' byte budget: the part's pixels and libjpeg's rows and tables.
-        const decodebudget::Reservation reserved(qint64(region.width()) * region.height() * 4 +
-                                                 source.coefficientBytes + (qint64(1) << 20));
-        reader.setClipRect(storedRect(region, stored, reader.transformation()));
-        const QImage image = reader.read();
+    return readSource(source, [&](QImageReader& reader) -> QImage {
+        // The reader tells the orientation from the header; the part is decoded from the file's
+        // top by libjpeg-turbo directly, which skips the inverse DCT of all but the part.
+        const QImageIOHandler::Transformations t = reader.transformation();
+        QIODevice* device = reader.device();
+        if (!device || !device->seek(0))
+            return {};
+        QImage image = decodeJpegRegion(*device, stored, storedRect(region, stored, t),
+                                        source.coefficientBytes);
+        if (image.isNull())
+            return image;
+        // As the reader orients a whole image: mirrored and flipped, then turned a quarter.
+        image = image.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
+                               t.testFlag(QImageIOHandler::TransformationFlip));
+        if (t.testFlag(QImageIOHandler::TransformationRotate90))
+            image = image.transformed(QTransform().rotate(90));
         return image.size() == region.size() ? image : QImage();
     });
 }

@@ -18,10 +18,10 @@ QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations 
 bool decodesRegions(const RasterSource& source);
 
 /// A region of a raster picture at its natural size, given in the picture's coordinates after
-/// the orientation. A JPEG is decoded through the reader's clip rectangle: libjpeg stops after
-/// the region's last row and its image is never bigger than the region. Null when the region
-/// is not within the picture, or the file is gone, changed since it was loaded, or no longer
-/// decodes. Thread-safe; throws nothing.
+/// the orientation. A JPEG's part is decoded alone (jpegregion.h): the inverse DCT runs only on
+/// the part, the decode stops after its last row and its image is never bigger than the region.
+/// Null when the region is not within the picture, or the file is gone, changed since it was
+/// loaded, or no longer decodes. Thread-safe; throws nothing.
 QImage decodeRasterRegion(const RasterSource& source, QRect region);
 
 } // namespace platform

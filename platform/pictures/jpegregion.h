@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QIODevice>
+#include <QRect>
+#include <QSize>
+
+// A part of a JPEG decoded alone, at natural size, by libjpeg-turbo: the rows above the part are
+// entropy-decoded and skipped without their inverse DCT, and the inverse DCT, upsampling and colour
+// conversion run only on the part's columns and rows (and a block's margin round them, so that the
+// upsampling at the part's edges sees the same neighbours as in a whole decode). The decode stops
+// after the part's last row. A window's part of a 48-megapixel photo costs the rows down to it.
+namespace platform {
+
+/// The rectangle rect of the stored image (as the file holds it, before any EXIF orientation)
+/// of the JPEG read from device's current position, whose header must give the size stored.
+/// Format_RGB32, or Format_Grayscale8 for a greyscale file; a CMYK file's inverted inks (as
+/// photo editors write them) are multiplied by their black, as Qt's reader does. A file that ends
+/// early decodes its missing rows grey, as Qt's reader does. The decode reserves its bytes in the
+/// decode budget (decodebudget.h) before it allocates: the part, a row, coefficientBytes (a
+/// multi-scan JPEG's coefficients) and a megabyte for the library's tables and rows. Null when the
+/// header is not of that size, the data is broken, rect is not within the image, or the decode on
+/// this thread was cancelled (decodecancel.h: it stops at the next read of the file). Throws
+/// nothing.
+QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coefficientBytes);
+
+} // namespace platform

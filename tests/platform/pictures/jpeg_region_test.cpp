@@ -1,0 +1,209 @@
+// A part of a JPEG decoded alone (its rows above skipped, only its columns converted) against the
+// whole picture decoded and cut: the same pixels, for every kind of JPEG a camera or an editor
+// writes, at the picture's edges and corners and at offsets off the blocks; and a broken, short or
+// cancelled file never gives more than the old decode did.
+#include "fixtures.h"
+
+#include "platform/core/decodecancel.h"
+#include "platform/files/hostfile.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/jpegregion.h"
+#include "platform/pictures/pictureloader.h"
+#include "support/tempfolder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+using namespace platform;
+using namespace picture_fixtures;
+
+namespace {
+
+// How a fixture is written: its components (1 grey, 3 colour, 4 CMYK), the first component's
+// sampling factors (2 x 2 is 4:2:0, 1 x 1 is 4:4:4) and whether it is progressive.
+struct Kind {
+    const char* name;
+    int components;
+    int h;
+    int v;
+    bool progressive;
+};
+
+// 203 x 157 (no whole number of blocks either way): a gradient with noise, so that a pixel from
+// the wrong place or wrongly upsampled differs from the right one.
+QByteArray written(const Kind& kind, QSize size = QSize(203, 157)) {
+    QRandomGenerator noise(7);
+    QByteArray pixels;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            for (int c = 0; c < kind.components; ++c)
+                pixels +=
+                    char((x * 255 / size.width() + c * 60 + y * (c + 1) + int(noise.bounded(40))) &
+                         0xFF);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = kind.components;
+    info.in_color_space =
+        kind.components == 1 ? JCS_GRAYSCALE : (kind.components == 3 ? JCS_RGB : JCS_CMYK);
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = kind.h;
+    info.comp_info[0].v_samp_factor = kind.v;
+    if (kind.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const int stride = size.width() * kind.components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(pixels.data()) + qsizetype(info.next_scanline) * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    std::free(out);
+    return file;
+}
+
+const Kind Kinds[] = {
+    {"4:2:0", 3, 2, 2, false},
+    {"4:4:4", 3, 1, 1, false},
+    {"4:2:2", 3, 2, 1, false},
+    {"4:4:0", 3, 1, 2, false},
+    {"grey", 1, 1, 1, false},
+    {"CMYK", 4, 1, 1, false},
+    {"progressive 4:2:0", 3, 2, 2, true},
+};
+
+class JpegRegion : public ::testing::Test {
+protected:
+    void SetUp() override { DecodeCache::instance().clear(); }
+    void TearDown() override { DecodeCache::instance().clear(); }
+    PictureRef load(const QString& name, const QByteArray& bytes) {
+        return loadPictureFromHost(QFile::encodeName(temp.write(name, bytes)));
+    }
+    testing_support::TempFolder temp;
+};
+
+// Parts of a picture of the size natural: its four corners, its edges, at odd offsets and sizes
+// off the blocks, one pixel, and one as wide as the picture.
+QList<QRect> partsOf(QSize natural) {
+    const int w = natural.width();
+    const int h = natural.height();
+    return {QRect(0, 0, 37, 29),           QRect(w - 41, 0, 41, 23), QRect(0, h - 19, 53, 19),
+            QRect(w - 17, h - 33, 17, 33), QRect(13, 27, 101, 77),   QRect(31, 1, 1, 1),
+            QRect(0, 45, w, 17),           QRect(17, 0, 9, h),       QRect(w - 1, h - 1, 1, 1),
+            QRect(64, 48, 64, 48)};
+}
+
+TEST_F(JpegRegion, APartHasThePixelsOfTheWholeDecodeCut) {
+    for (const Kind& kind : Kinds)
+        for (const int orientation : {1, 3, 6, 7}) {
+            QByteArray file = written(kind);
+            if (orientation != 1)
+                file = withExifOrientation(file, orientation);
+            const PictureRef picture = load(QStringLiteral("k%1.jpg").arg(orientation), file);
+            ASSERT_TRUE(picture) << kind.name;
+            const QSize natural = picture->naturalPixels();
+            ASSERT_EQ(natural, orientation >= 5 ? QSize(157, 203) : QSize(203, 157));
+            const QImage whole = picture->imageAt(natural);
+            ASSERT_EQ(whole.size(), natural) << kind.name;
+            for (const QRect part : partsOf(natural)) {
+                const QImage got = picture->regionAt(natural, part);
+                ASSERT_EQ(got.size(), part.size())
+                    << kind.name << " orientation " << orientation << " part " << part.x() << ","
+                    << part.y() << " " << part.width() << "x" << part.height();
+                EXPECT_EQ(got.format(), whole.format()) << kind.name;
+                EXPECT_EQ(
+                    maxChannelDifference(got.convertToFormat(QImage::Format_RGB32),
+                                         whole.copy(part).convertToFormat(QImage::Format_RGB32)),
+                    0)
+                    << kind.name << " orientation " << orientation << " part " << part.x() << ","
+                    << part.y() << " " << part.width() << "x" << part.height();
+            }
+            DecodeCache::instance().clear();
+        }
+}
+
+TEST_F(JpegRegion, APartOutsideThePictureOrOfAnotherSizeIsNothing) {
+    const QByteArray file = written(Kinds[0]);
+    QBuffer buffer;
+    buffer.setData(file);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const QSize stored(203, 157);
+    EXPECT_FALSE(decodeJpegRegion(buffer, stored, QRect(10, 10, 20, 20), 0).isNull());
+    for (const auto& [size, part] :
+         {std::pair{stored, QRect(190, 10, 20, 20)}, std::pair{stored, QRect(-1, 0, 5, 5)},
+          std::pair{stored, QRect(0, 150, 5, 8)}, std::pair{stored, QRect(3, 3, 0, 4)},
+          std::pair{QSize(204, 157), QRect(10, 10, 20, 20)}}) {
+        ASSERT_TRUE(buffer.seek(0));
+        EXPECT_TRUE(decodeJpegRegion(buffer, size, part, 0).isNull())
+            << part.x() << "," << part.y() << " of " << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(JpegRegion, ABrokenOrShortFileNeverGivesMoreThanItHolds) {
+    const QByteArray file = written(Kinds[0], QSize(400, 300));
+    const QSize stored(400, 300);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool decodes; ///< a part at all (a short file's missing rows are grey, as Qt shows them)
+    };
+    QByteArray scrambled = file;
+    for (qsizetype i = scrambled.size() / 3; i < scrambled.size() - 2; i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    // Up to the start of the scan and a few bytes of its data.
+    const QByteArray header = file.left(file.indexOf(QByteArray("\xFF\xDA", 2)) + 20);
+    const Case cases[] = {
+        {"the header alone", header, true},
+        {"cut in the middle", file.left(file.size() / 2), true},
+        {"scrambled data", scrambled, true},
+        {"no header", file.mid(2), false},
+        {"nothing", QByteArray(), false},
+        {"a header cut short", file.left(100), false},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const QImage part = decodeJpegRegion(buffer, stored, QRect(150, 250, 100, 50), 0);
+        EXPECT_EQ(part.isNull(), !c.decodes) << c.name;
+        if (c.bytes.size() == header.size()) {
+            EXPECT_EQ(part.pixel(50, 25) & 0xFFFFFF, 0x808080u) << "missing rows are grey";
+        }
+    }
+}
+
+TEST_F(JpegRegion, ACancelledDecodeStopsReadingAndGivesNothing) {
+    // Noise enough that the file is many buffers long.
+    const QString path = temp.write(QStringLiteral("big.jpg"), written(Kinds[1], QSize(1200, 900)));
+    const HostFile file(QFile::encodeName(path));
+    ASSERT_GT(file.size(), 512 * 1024);
+    const std::unique_ptr<QIODevice> device = file.device();
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(decodeJpegRegion(*device, QSize(1200, 900), QRect(500, 800, 64, 64), 0).isNull())
+        << "not cancelled";
+    std::atomic<bool> cancelled{true};
+    const decodecancel::Scope scope(cancelled);
+    ASSERT_TRUE(device->seek(0));
+    EXPECT_TRUE(decodeJpegRegion(*device, QSize(1200, 900), QRect(500, 800, 64, 64), 0).isNull());
+    EXPECT_LT(device->pos(), 128 * 1024) << "the file read no further";
+}
+
+} // namespace
