@@ -394,6 +394,16 @@ int probe(const QString& folder) {
     return 0;
 }
 
+// The processor time the calling thread has used, user and system.
+double guiThreadSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int fill(const QString& folder, int runs) {
     const std::unique_ptr<vistolo::Foto> window = windowOn(folder);
     vistolo::Foto& foto = *window;
@@ -401,9 +411,15 @@ int fill(const QString& folder, int runs) {
     std::int32_t shown = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
+        const double cpuBefore = guiThreadSeconds();
         t.start();
         vistolo::MostraCartella(QStringLiteral("C:\\"));
         seconds.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        // The GUI thread's own work, which the other processes of a shared machine change less
+        // than the wall clock: the first run places the thumbnails, each later one also removes
+        // those of the run before.
+        std::printf("run %d: %.3f s, of which the GUI thread worked %.3f s\n", run + 1,
+                    seconds.back(), guiThreadSeconds() - cpuBefore);
         shown = 0;
         for (std::int32_t k = 1; foto.Foto1.exists(k); ++k)
             shown += foto.Foto1(k).picture() ? 1 : 0;

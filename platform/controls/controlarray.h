@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -19,26 +20,24 @@ public:
 
     explicit ControlArray(std::unique_ptr<T> element0) {
         wire(*element0, 0);
-        elements_.emplace(0, std::move(element0));
+        dense_.push_back(std::move(element0));
+        count_ = 1;
     }
 
     /// Element k; error 340 when it does not exist.
     T& operator()(std::int32_t k) const {
-        // A procedure reaches the same element many times in a row: the last one found is kept.
-        if (last_ && lastIndex_ == k)
-            return *last_;
-        const auto it = elements_.find(k);
-        if (it == elements_.end())
+        T* element = find(k);
+        if (!element)
             throw Error(err::ElementDoesNotExist);
-        lastIndex_ = k;
-        last_ = it->second.get();
-        return *last_;
+        return *element;
     }
-    bool exists(std::int32_t k) const {
-        return (last_ && lastIndex_ == k) || elements_.count(k) != 0;
+    bool exists(std::int32_t k) const { return find(k) != nullptr; }
+    std::int32_t count() const { return count_; }
+    std::int32_t ubound() const {
+        if (!sparse_.empty())
+            return sparse_.rbegin()->first;
+        return dense_.empty() ? -1 : static_cast<std::int32_t>(dense_.size()) - 1;
     }
-    std::int32_t count() const { return static_cast<std::int32_t>(elements_.size()); }
-    std::int32_t ubound() const { return elements_.empty() ? -1 : elements_.rbegin()->first; }
 
     /// Loads element k as a copy of element 0: error 360 when it exists, 340 without element 0.
     void load(std::int32_t k) {
@@ -50,21 +49,19 @@ public:
         std::unique_ptr<T> copy = T::copyOf(source, source.name());
         copy->setVisible(False);
         wire(*copy, k);
-        elements_.emplace(k, std::move(copy));
+        store(k, std::move(copy));
+        ++count_;
     }
 
     /// Unloads element k: error 340 when it does not exist; element 0 stays (error 362).
     void unload(std::int32_t k) {
-        const auto it = elements_.find(k);
-        if (it == elements_.end())
+        if (!exists(k))
             throw Error(err::ElementDoesNotExist);
         if (k == 0)
             throw Error(err::CannotUnloadDesignControl);
         // Taken out first: whatever runs while the control goes cannot reach it any more.
-        std::unique_ptr<T> gone = std::move(it->second);
-        elements_.erase(it);
-        if (lastIndex_ == k)
-            last_ = nullptr;
+        std::unique_ptr<T> gone = take(k);
+        --count_;
     }
 
     IndexedMouseHandler onMouseDown;
@@ -87,9 +84,60 @@ private:
         };
     }
 
-    std::map<std::int32_t, std::unique_ptr<T>> elements_;
-    mutable std::int32_t lastIndex_ = 0;
-    mutable T* last_ = nullptr;
+    // Elements are reached by their index in constant time, however many there are: those
+    // numbered from 0 up lie in a vector whose last slot always holds one; an index far beyond
+    // them (more than twice as many slots, and a thousand more) is kept apart, so that a stray
+    // big index costs no vector of its size.
+    static constexpr std::size_t SparseGap = 1024;
+
+    T* find(std::int32_t k) const {
+        if (k < 0)
+            return nullptr;
+        if (static_cast<std::size_t>(k) < dense_.size())
+            return dense_[static_cast<std::size_t>(k)].get();
+        const auto it = sparse_.find(k);
+        return it == sparse_.end() ? nullptr : it->second.get();
+    }
+
+    void store(std::int32_t k, std::unique_ptr<T> element) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (slot < dense_.size()) {
+            dense_[slot] = std::move(element);
+            return;
+        }
+        if (slot > 2 * dense_.size() + SparseGap) {
+            sparse_.emplace(k, std::move(element));
+            return;
+        }
+        dense_.resize(slot + 1);
+        dense_[slot] = std::move(element);
+        // Those kept apart that the vector now reaches move into it.
+        while (!sparse_.empty() &&
+               static_cast<std::size_t>(sparse_.begin()->first) < dense_.size()) {
+            dense_[static_cast<std::size_t>(sparse_.begin()->first)] =
+                std::move(sparse_.begin()->second);
+            sparse_.erase(sparse_.begin());
+        }
+    }
+
+    std::unique_ptr<T> take(std::int32_t k) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (slot >= dense_.size()) {
+            const auto it = sparse_.find(k);
+            std::unique_ptr<T> gone = std::move(it->second);
+            sparse_.erase(it);
+            return gone;
+        }
+        std::unique_ptr<T> gone = std::move(dense_[slot]);
+        // The vector ends at its last element: each empty slot is given up once.
+        while (!dense_.empty() && !dense_.back())
+            dense_.pop_back();
+        return gone;
+    }
+
+    std::vector<std::unique_ptr<T>> dense_;
+    std::map<std::int32_t, std::unique_ptr<T>> sparse_;
+    std::int32_t count_ = 0;
 };
 
 } // namespace platform

@@ -58,6 +58,41 @@ TEST(ControlArray, LoadCopiesTheTemplateAndMissingElementsFail) {
     EXPECT_TRUE(array.exists(1));
 }
 
+TEST(ControlArray, FarIndexesAndGapsKeepCountUboundAndElements) {
+    QWidget window;
+    platform::PictureBox host(QStringLiteral("Picture1"), &window, platform::Border::None);
+    auto element0 = std::make_unique<platform::Label>(QStringLiteral("Label1"), host);
+    platform::ControlArray<platform::Label> array(std::move(element0));
+    EXPECT_EQ(array.ubound(), 0);
+    // Far indexes cost no elements in between, and each stays the same element when nearer ones
+    // come to reach it.
+    array.load(2'000'000'000);
+    array.load(3000);
+    const platform::Label* far = &array(2'000'000'000);
+    const platform::Label* third = &array(3000);
+    array.load(1000);
+    array.load(3001);
+    EXPECT_EQ(array.count(), 5);
+    EXPECT_EQ(array.ubound(), 2'000'000'000);
+    EXPECT_EQ(&array(3000), third);
+    EXPECT_EQ(&array(2'000'000'000), far);
+    EXPECT_FALSE(array.exists(2999));
+    EXPECT_FALSE(array.exists(-1));
+    EXPECT_EQ(errorOf([&] { array(1'999'999'999); }), 340);
+    EXPECT_EQ(errorOf([&] { array.load(3000); }), 360);
+    EXPECT_EQ(errorOf([&] { array.load(-1); }), 9);
+    array.unload(2'000'000'000);
+    EXPECT_EQ(array.ubound(), 3001);
+    array.unload(3001);
+    EXPECT_EQ(array.ubound(), 3000) << "the highest left";
+    array.unload(3000);
+    EXPECT_EQ(array.ubound(), 1000);
+    array.unload(1000);
+    EXPECT_EQ(array.ubound(), 0);
+    EXPECT_EQ(array.count(), 1);
+    EXPECT_EQ(errorOf([&] { array.unload(0); }), 362);
+}
+
 TEST(ControlArray, HandlersGetTheIndexAndAnElementMayGoInsideItsOwnEvent) {
     QWidget window;
     window.resize(200, 200);
