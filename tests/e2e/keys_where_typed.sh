@@ -15,10 +15,7 @@ here=$(dirname "$0")
 . "$here/wm.bash"
 . "$here/pictures.bash"
 
-fixture=$(mktemp -d)
-trap 'stop_wm; stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb"
-export E2E_FBDIR="$fixture/fb"
+make_wm_fixture || exit 1
 
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p2.bmp" 64 48 ffff00

@@ -62,3 +62,13 @@ frame_geometry() {
 focused_window() {
     xdotool getwindowfocus 2>/dev/null
 }
+
+# make_wm_fixture: the fixture folder of a test that runs bare and under a window manager: drive C
+# with the folder Album, and the folder the screens are read into (E2E_FBDIR). It goes, with the
+# window manager and the X server, when the test ends.
+make_wm_fixture() {
+    fixture=$(mktemp -d) || return 1
+    trap 'stop_wm; stop_xvfb; rm -rf "$fixture"' EXIT
+    mkdir -p "$fixture/c/Album" "$fixture/fb"
+    export E2E_FBDIR="$fixture/fb"
+}
