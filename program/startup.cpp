@@ -37,7 +37,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vistolo"));
     platform::setApplicationTitle(QStringLiteral("Vistolo"));
     platform::accessibility::install();
-    // Making the window reads the design's images from the data folder: a failure there (the
+    // Making the window reads its images from the data folder: a failure there (the
     // data missing) shows the error box and ends with code 1, as a failure of Load does.
     std::unique_ptr<vistolo::Foto> foto;
     platform::dispatch([&] {

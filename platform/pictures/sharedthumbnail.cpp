@@ -26,7 +26,8 @@ constexpr SizeFolder SizeFolders[] = {{"normal", 128}, {"large", 256}};
 constexpr qint64 MaxThumbnailBytes = qint64(1) << 20;
 
 // The cache's folder, ending with "/"; empty when the environment names none. A relative
-// XDG_CACHE_HOME is ignored, as the base directory specification asks.
+// XDG_CACHE_HOME is ignored (the cache under HOME is used): it would name a folder that moves
+// with the working folder.
 QByteArray cacheFolder() {
     QByteArray base = qgetenv("XDG_CACHE_HOME");
     if (base.isEmpty() || !base.startsWith('/')) {
