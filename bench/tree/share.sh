@@ -60,18 +60,20 @@ for d in "${delays[@]}"; do
 done
 
 echo "cores: $(nproc); median of $runs runs; drive A: 200 folders, C: 300 photos"
-printf '%-52s' "delay per file-system call"
-for d in "${delays[@]}"; do printf '%12s' "$d ms"; done; echo
-printf '%-52s' "start: window and tree (C: and its folders), ms"
-for d in "${delays[@]}"; do printf '%12s' "${start[$d]}"; done; echo
-printf '%-52s' "drive click: tree filled (${added[0]} nodes), ms"
-for d in "${delays[@]}"; do printf '%12s' "${drive[$d]}"; done; echo
-printf '%-52s' "longest the window did not answer, ms"
-for d in "${delays[@]}"; do printf '%12s' "${gap[$d]}"; done; echo
-printf '%-52s' "photos click: first screen shown, ms"
-for d in "${delays[@]}"; do printf '%12s' "${screen[$d]}"; done; echo
-printf '%-52s' "file-system calls in the drive click, all threads"
-for d in "${delays[@]}"; do printf '%12s' "${all[$d]}"; done; echo
-printf '%-52s' "... of them on the GUI thread (drive + photos)"
-for d in "${delays[@]}"; do printf '%12s' "${gui[$d]}"; done; echo
+# row LABEL ARRAY: one line of the table, the array's value for each delay.
+row() {
+    local -n values=$2
+    printf '%-52s' "$1"
+    for d in "${delays[@]}"; do printf '%12s' "${values[$d]}"; done
+    echo
+}
+declare -A heading
+for d in "${delays[@]}"; do heading[$d]="$d ms"; done
+row "delay per file-system call" heading
+row "start: window and tree (C: and its folders), ms" start
+row "drive click: tree filled (${added[0]} nodes), ms" drive
+row "longest the window did not answer, ms" gap
+row "photos click: first screen shown, ms" screen
+row "file-system calls in the drive click, all threads" all
+row "... of them on the GUI thread (drive + photos)" gui
 echo "targets at 10 ms: tree filled within 1500 ms, answering within 50 ms, no GUI-thread call"

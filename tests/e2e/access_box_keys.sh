@@ -16,9 +16,7 @@ here=$(dirname "$0")
 make_wm_fixture || exit 1
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 
-start_xvfb || exit 1
-start_wm_of_test || exit 1
-start_on_drive "$fixture/c"
+start_program_of_wm_test
 show_drive_root
 wait_sheet_box ff00ff 2000 "no thumbnail of p1.bmp on the sheet"
 

@@ -14,9 +14,7 @@ here=$(dirname "$0")
 make_wm_fixture || exit 1
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 
-start_xvfb || exit 1
-start_wm_of_test || exit 1
-start_on_drive "$fixture/c"
+start_program_of_wm_test
 
 # within A B: |A - B| <= 1 (a half pixel rounds either way).
 within() {

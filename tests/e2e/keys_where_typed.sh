@@ -21,9 +21,7 @@ bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p2.bmp" 64 48 ffff00
 bmp24 "$fixture/c/p3.bmp" 64 48 00ff00
 
-start_xvfb || exit 1
-start_wm_of_test || exit 1
-start_on_drive "$fixture/c"
+start_program_of_wm_test
 show_drive_root
 wait_sheet_box ff00ff 2000 "no thumbnail of p1.bmp on the sheet"
 tx=$(((box[1] + box[3]) / 2)) ty=$(((box[2] + box[4]) / 2))

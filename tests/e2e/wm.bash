@@ -72,3 +72,11 @@ make_wm_fixture() {
     mkdir -p "$fixture/c/Album" "$fixture/fb"
     export E2E_FBDIR="$fixture/fb"
 }
+
+# start_program_of_wm_test: the X server, the window manager that E2E_WM names and the program on
+# the fixture's drive C (make_wm_fixture); the test ends when one of them does not start.
+start_program_of_wm_test() {
+    start_xvfb || exit 1
+    start_wm_of_test || exit 1
+    start_on_drive "$fixture/c"
+}
