@@ -5,7 +5,10 @@
 // Stopping a decode that is no longer wanted while it runs: a worker names the flag of its job
 // for the time of the decode, and the files its decodes read through Qt's decoders
 // (HostFile::device) stop giving bytes once the flag is set, so that the decoder sees the end of
-// its data and finishes at once, instead of decoding a photo that nobody will see.
+// its data and finishes at once, instead of decoding a photo that nobody will see. What Qt's
+// image readers say on that thread once its decode is cancelled (that their data ended early) is
+// not passed on: the first Scope puts a message handler in front of the one in place, which drops
+// the readers' messages while the decode of their thread is cancelled and hands on all others.
 namespace platform::decodecancel {
 
 /// While it lives, the decodes of this thread are cancelled once flag is set. Scopes nest; the
