@@ -1,13 +1,17 @@
 #include "platform/pictures/jpegregion.h"
 
 #include "platform/core/decodecancel.h"
+#include "platform/core/threadpool.h"
 #include "platform/pictures/decodebudget.h"
+#include "platform/pictures/jpegresume.h"
+#include "platform/pictures/jpegseek.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared before it
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -21,11 +25,14 @@ namespace {
 
 constexpr int BufferBytes = 64 * 1024;
 
-// libjpeg's source over the device: it reads a buffer at a time and, once the decode of this
-// thread is cancelled (the device then gives no more bytes), ends the decode at once.
+// libjpeg's source: a head held in memory first, if any, then the device from where it stands, a
+// buffer at a time; once the decode of this thread is cancelled (the device then gives no more
+// bytes), it ends the decode at once.
 struct Source {
     jpeg_source_mgr manager;
     QIODevice* device;
+    QByteArray head;
+    bool headGiven;
     JOCTET buffer[BufferBytes];
 };
 
@@ -46,6 +53,12 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillBuffer(j_decompress_ptr info) {
     auto* source = reinterpret_cast<Source*>(info->src);
+    if (!source->headGiven && !source->head.isEmpty()) {
+        source->headGiven = true;
+        source->manager.next_input_byte = reinterpret_cast<const JOCTET*>(source->head.constData());
+        source->manager.bytes_in_buffer = static_cast<size_t>(source->head.size());
+        return TRUE;
+    }
     const qint64 got = source->device->read(reinterpret_cast<char*>(source->buffer), BufferBytes);
     if (got < 0 && decodecancel::requested())
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
@@ -104,8 +117,16 @@ void copyRow(const JSAMPLE* from, J_COLOR_SPACE space, int width, uchar* to) {
     }
 }
 
+// What a decode reserves in the budget: the part, the decoder's row (a block's margin each side),
+// the coefficients and a megabyte for the library's tables and rows.
+qint64 decodeBytes(QRect rect, int cropWidth, int marginX, qint64 coefficientBytes) {
+    return qint64(rect.width()) * rect.height() * 4 + qint64(cropWidth + 2 * marginX) * 4 +
+           coefficientBytes + (qint64(1) << 20);
+}
+
 // The decode itself. Only plain data lives in this frame, so that an error's jump back to it
-// leaves nothing undestroyed; the part is the caller's.
+// leaves nothing undestroyed; the part is the caller's. With reserved already set, the caller
+// has reserved what the decode holds.
 bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage& part,
             std::unique_ptr<decodebudget::Reservation>& reserved) {
     jpeg_decompress_struct& info = job.info;
@@ -160,10 +181,10 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage&
     const int left = std::max(0, rect.x() - marginX);
     const int right = std::min(image.width(), rect.x() + rect.width() + marginX);
     const int top = std::max(0, rect.y() - marginY);
-    // Before anything is allocated for the part: the part, the decoder's row, the coefficients.
-    reserved = std::make_unique<decodebudget::Reservation>(
-        qint64(rect.width()) * rect.height() * 4 + qint64(right - left + 2 * marginX) * 4 +
-        coefficientBytes + (qint64(1) << 20));
+    // Before anything is allocated for the part.
+    if (!reserved)
+        reserved = std::make_unique<decodebudget::Reservation>(
+            decodeBytes(rect, right - left, marginX, coefficientBytes));
     (void)jpeg_start_decompress(&info);
     JDIMENSION cropLeft = JDIMENSION(left);
     JDIMENSION cropWidth = JDIMENSION(right - left);
@@ -195,18 +216,117 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage&
     return true;
 }
 
+// Decodes the part from a stream whose head is in memory and whose rest comes from the device.
+QImage decodeFrom(QIODevice& device, const QByteArray& head, QSize stored, QRect rect,
+                  qint64 coefficientBytes, std::unique_ptr<decodebudget::Reservation>& reserved) {
+    const auto job = std::make_unique<Job>();
+    job->source.device = &device;
+    job->source.head = head;
+    job->source.headGiven = false;
+    QImage part;
+    if (!decode(*job, stored, rect, coefficientBytes, part, reserved) || decodecancel::requested())
+        return {};
+    return part;
+}
+
+// The data above a part is walked only when there is this much of it: less is walked by libjpeg
+// in about the time it takes to share out.
+constexpr qint64 WalkedBytes = 256 * 1024;
+// Each piece of the data walked side by side.
+constexpr qint64 PieceBytes = 128 * 1024;
+// The longest header read to find the scan: application segments are at most 64 KB each.
+constexpr qint64 HeaderBytes = 1 << 20;
+
+// The file's bytes from the device's start up to limit; empty when the file gives fewer (it
+// ended, or the decode was cancelled).
+QByteArray readUpTo(QIODevice& device, QByteArray held, qint64 limit) {
+    const qsizetype had = held.size();
+    if (limit > had) {
+        held.resize(qsizetype(limit));
+        const qint64 got = device.read(held.data() + had, limit - had);
+        if (got != limit - had)
+            return {};
+    }
+    return held;
+}
+
+// The part decoded from the MCU row above it: the rows above found by walking the file's data in
+// pieces side by side, and libjpeg handed a stream that begins there (jpegresume.h). Nothing
+// when the file is not of the kind, or the part lies too near its top for it to pay; a null image
+// when it was of the kind and the decode failed or was cancelled.
+std::optional<QImage> decodeResumed(QIODevice& device, QSize stored, QRect rect,
+                                    qint64 coefficientBytes) {
+    const qint64 fileSize = device.size();
+    QByteArray held;
+    jpeg::Layout layout;
+    for (qint64 want = 64 * 1024;; want *= 2) {
+        held = readUpTo(device, held, std::min({want, fileSize, HeaderBytes}));
+        if (held.isEmpty())
+            return std::nullopt;
+        const jpeg::HeaderRead read = jpeg::readLayout(held, layout);
+        if (read == jpeg::HeaderRead::Layout)
+            break;
+        if (read == jpeg::HeaderRead::Other || held.size() >= std::min(fileSize, HeaderBytes))
+            return std::nullopt;
+    }
+    if (QSize(layout.width, layout.height) != stored)
+        return std::nullopt;
+    // The margin above the part that libjpeg's decode keeps too, and the MCU row it lies in.
+    const int row = std::max(0, rect.y() - layout.mcuHeight) / layout.mcuHeight;
+    const qint64 data = fileSize - layout.dataStart;
+    const qint64 above = data * row / std::max(1, layout.mcuRows);
+    if (row < 1 || above < WalkedBytes)
+        return std::nullopt;
+    // What is held: the bytes walked (a quarter more than the rows' share, as rows differ), their
+    // marks, and what the decode holds after.
+    const qint64 walked = std::min(fileSize, layout.dataStart + above + above / 4 + WalkedBytes);
+    const qint64 marks = qint64(sizeof(jpeg::Mark)) * (walked - layout.dataStart) / 16;
+    const int marginX = layout.mcuWidth;
+    auto reserved = std::make_unique<decodebudget::Reservation>(
+        walked + marks +
+        decodeBytes(rect, std::min(rect.width() + 2 * marginX, stored.width()), marginX,
+                    coefficientBytes));
+    held = readUpTo(device, held, walked);
+    if (held.isEmpty())
+        return decodecancel::requested() ? std::optional<QImage>(QImage()) : std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
+    const int pieces =
+        int(std::clamp<qint64>((walked - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
+    const auto mark = jpeg::findMcu(layout, bytes, std::size_t(held.size()),
+                                    std::int32_t(row) * layout.mcusPerRow, pieces);
+    if (!mark || mark->bit / 8 >= std::uint64_t(held.size()))
+        return std::nullopt;
+    const auto resumed =
+        jpeg::resumeAtRow(layout, held.left(layout.dataStart), *mark, bytes[mark->bit / 8], row);
+    if (!resumed)
+        return std::nullopt;
+    held = QByteArray(); // the bytes walked are not held while the part decodes
+    if (!device.seek(resumed->continueFrom))
+        return std::nullopt;
+    // The stream's rows are the file's from the row above the one found.
+    const int shift = (row - 1) * layout.mcuHeight;
+    const QSize streamed(stored.width(), stored.height() - shift);
+    QImage part = decodeFrom(device, resumed->head, streamed, rect.translated(0, -shift),
+                             coefficientBytes, reserved);
+    if (part.isNull() && !decodecancel::requested())
+        return std::nullopt;
+    return part;
+}
+
 } // namespace
 
 QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coefficientBytes) {
     if (rect.isEmpty())
         return {};
-    const auto job = std::make_unique<Job>();
-    job->source.device = &device;
-    QImage part;
+    const qint64 start = device.pos();
+    if (start == 0 && !device.isSequential()) {
+        if (std::optional<QImage> part = decodeResumed(device, stored, rect, coefficientBytes))
+            return *part;
+        if (decodecancel::requested() || !device.seek(0))
+            return {};
+    }
     std::unique_ptr<decodebudget::Reservation> reserved;
-    if (!decode(*job, stored, rect, coefficientBytes, part, reserved) || decodecancel::requested())
-        return {};
-    return part;
+    return decodeFrom(device, QByteArray(), stored, rect, coefficientBytes, reserved);
 }
 
 } // namespace platform

@@ -14,6 +14,10 @@ namespace platform {
 
 /// The rectangle rect of the stored image (as the file holds it, before any EXIF orientation)
 /// of the JPEG read from device's current position, whose header must give the size stored.
+/// From a device at its start that can seek, a sequential JPEG without restart markers has the
+/// rows above the part found by walking its data in pieces side by side (jpegseek.h) and is
+/// decoded from there (jpegresume.h); any other is decoded from where the device stands, the
+/// rows above the part walked by libjpeg. Both give the same pixels.
 /// Format_RGB32, or Format_Grayscale8 for a greyscale file; a CMYK file's inverted inks (as
 /// photo editors write them) are multiplied by their black, as Qt's reader does. A file that ends
 /// early decodes its missing rows grey, as Qt's reader does. The decode reserves its bytes in the

@@ -3,6 +3,7 @@
 // writes, at the picture's edges and corners and at offsets off the blocks; and a broken, short or
 // cancelled file never gives more than the old decode did.
 #include "fixtures.h"
+#include "jpegwriter.h"
 
 #include "platform/core/decodecancel.h"
 #include "platform/files/hostfile.h"
@@ -13,82 +14,15 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 using namespace platform;
 using namespace picture_fixtures;
 
 namespace {
-
-// How a fixture is written: its components (1 grey, 3 colour, 4 CMYK), the first component's
-// sampling factors (2 x 2 is 4:2:0, 1 x 1 is 4:4:4) and whether it is progressive.
-struct Kind {
-    const char* name;
-    int components;
-    int h;
-    int v;
-    bool progressive;
-};
-
-// 203 x 157 (no whole number of blocks either way): a gradient with noise, so that a pixel from
-// the wrong place or wrongly upsampled differs from the right one.
-QByteArray written(const Kind& kind, QSize size = QSize(203, 157)) {
-    QRandomGenerator noise(7);
-    QByteArray pixels;
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            for (int c = 0; c < kind.components; ++c)
-                pixels +=
-                    char((x * 255 / size.width() + c * 60 + y * (c + 1) + int(noise.bounded(40))) &
-                         0xFF);
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = kind.components;
-    info.in_color_space =
-        kind.components == 1 ? JCS_GRAYSCALE : (kind.components == 3 ? JCS_RGB : JCS_CMYK);
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = kind.h;
-    info.comp_info[0].v_samp_factor = kind.v;
-    if (kind.progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    const int stride = size.width() * kind.components;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(pixels.data()) + qsizetype(info.next_scanline) * stride;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray file(reinterpret_cast<const char*>(out), qsizetype(outSize));
-    std::free(out);
-    return file;
-}
-
-const Kind Kinds[] = {
-    {"4:2:0", 3, 2, 2, false},
-    {"4:4:4", 3, 1, 1, false},
-    {"4:2:2", 3, 2, 1, false},
-    {"4:4:0", 3, 1, 2, false},
-    {"grey", 1, 1, 1, false},
-    {"CMYK", 4, 1, 1, false},
-    {"progressive 4:2:0", 3, 2, 2, true},
-};
 
 class JpegRegion : public ::testing::Test {
 protected:
@@ -112,9 +46,9 @@ QList<QRect> partsOf(QSize natural) {
 }
 
 TEST_F(JpegRegion, APartHasThePixelsOfTheWholeDecodeCut) {
-    for (const Kind& kind : Kinds)
+    for (const JpegKind& kind : JpegKinds)
         for (const int orientation : {1, 3, 6, 7}) {
-            QByteArray file = written(kind);
+            QByteArray file = writtenJpeg(kind);
             if (orientation != 1)
                 file = withExifOrientation(file, orientation);
             const PictureRef picture = load(QStringLiteral("k%1.jpg").arg(orientation), file);
@@ -141,7 +75,7 @@ TEST_F(JpegRegion, APartHasThePixelsOfTheWholeDecodeCut) {
 }
 
 TEST_F(JpegRegion, APartOutsideThePictureOrOfAnotherSizeIsNothing) {
-    const QByteArray file = written(Kinds[0]);
+    const QByteArray file = writtenJpeg(JpegKinds[0]);
     QBuffer buffer;
     buffer.setData(file);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
@@ -158,7 +92,7 @@ TEST_F(JpegRegion, APartOutsideThePictureOrOfAnotherSizeIsNothing) {
 }
 
 TEST_F(JpegRegion, ABrokenOrShortFileNeverGivesMoreThanItHolds) {
-    const QByteArray file = written(Kinds[0], QSize(400, 300));
+    const QByteArray file = writtenJpeg(JpegKinds[0], QSize(400, 300));
     const QSize stored(400, 300);
     struct Case {
         const char* name;
@@ -192,7 +126,8 @@ TEST_F(JpegRegion, ABrokenOrShortFileNeverGivesMoreThanItHolds) {
 
 TEST_F(JpegRegion, ACancelledDecodeStopsReadingAndGivesNothing) {
     // Noise enough that the file is many buffers long.
-    const QString path = temp.write(QStringLiteral("big.jpg"), written(Kinds[1], QSize(1200, 900)));
+    const QString path =
+        temp.write(QStringLiteral("big.jpg"), writtenJpeg(JpegKinds[1], QSize(1200, 900)));
     const HostFile file(QFile::encodeName(path));
     ASSERT_GT(file.size(), 512 * 1024);
     const std::unique_ptr<QIODevice> device = file.device();

@@ -1,0 +1,194 @@
+// Starting a JPEG's decode at an MCU row: the walk in pieces side by side finds the very place and
+// DC values a walk from the start finds, and libjpeg, handed a stream that begins there, decodes
+// the file's own rows. Files of another kind are left to the decode from the start.
+#include "fixtures.h"
+#include "jpegwriter.h"
+
+#include "platform/core/decodecancel.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/jpegheader.h"
+#include "platform/pictures/jpegregion.h"
+#include "platform/pictures/jpegresume.h"
+#include "platform/pictures/jpegseek.h"
+#include "platform/pictures/pictureloader.h"
+#include "support/tempfolder.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace picture_fixtures;
+
+namespace {
+
+// The sequential kinds, with libjpeg's standard tables and with tables made for the file (which
+// lack the codes it does not use), and the sizes of their MCU.
+const JpegKind Sequential[] = {
+    JpegKinds[0],
+    JpegKinds[1],
+    JpegKinds[2],
+    JpegKinds[3],
+    JpegKinds[4],
+    JpegKinds[5],
+    {"4:2:0, own tables", 3, 2, 2, false, true},
+    {"grey, own tables", 1, 1, 1, false, true},
+};
+
+const std::uint8_t* bytesOf(const QByteArray& b) {
+    return reinterpret_cast<const std::uint8_t*>(b.constData());
+}
+
+jpeg::Layout layoutOf(const QByteArray& file) {
+    jpeg::Layout layout;
+    EXPECT_EQ(jpeg::readLayout(file, layout), jpeg::HeaderRead::Layout);
+    return layout;
+}
+
+TEST(JpegResume, TheWalkInPiecesFindsWhatTheWalkAloneFinds) {
+    for (const JpegKind& kind : Sequential) {
+        const QByteArray file = writtenJpeg(kind, QSize(643, 411));
+        const jpeg::Layout layout = layoutOf(file);
+        const std::int32_t last = layout.mcusPerRow * layout.mcuRows - 1;
+        const auto start = jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), 0, 1);
+        ASSERT_TRUE(start) << kind.name;
+        EXPECT_EQ(start->bit, std::uint64_t(layout.dataStart) * 8) << kind.name;
+        for (const std::int32_t target : {1, layout.mcusPerRow, last / 2 + 3, last}) {
+            const auto alone =
+                jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), target, 1);
+            ASSERT_TRUE(alone) << kind.name << " MCU " << target;
+            EXPECT_EQ(alone->mcu, target);
+            EXPECT_GT(alone->bit, start->bit);
+            // Pieces of a few hundred bytes each: many walkers that must fall into step.
+            for (const int pieces : {2, 7, 64, 200}) {
+                const auto side =
+                    jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), target, pieces);
+                ASSERT_TRUE(side) << kind.name << " MCU " << target << ", " << pieces << " pieces";
+                EXPECT_EQ(side->bit, alone->bit) << kind.name << " MCU " << target;
+                EXPECT_EQ(side->mcu, target);
+                EXPECT_EQ(side->dc, alone->dc) << kind.name << " MCU " << target;
+            }
+        }
+        // The bytes held end before the MCU: nothing, however many pieces.
+        for (const int pieces : {1, 8})
+            EXPECT_FALSE(
+                jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size() / 2), last, pieces))
+                << kind.name;
+    }
+}
+
+TEST(JpegResume, AStreamResumedAtARowDecodesTheFileRows) {
+    for (const JpegKind& kind : Sequential) {
+        const QByteArray file = writtenJpeg(kind, QSize(643, 411));
+        const jpeg::Layout layout = layoutOf(file);
+        const QImage whole = QImage::fromData(file);
+        ASSERT_FALSE(whole.isNull()) << kind.name;
+        for (const int row : {1, 2, layout.mcuRows / 2, layout.mcuRows - 2}) {
+            const auto mark = jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()),
+                                            row * layout.mcusPerRow, 5);
+            ASSERT_TRUE(mark) << kind.name;
+            const auto resumed = jpeg::resumeAtRow(layout, file.left(layout.dataStart), *mark,
+                                                   bytesOf(file)[mark->bit / 8], row);
+            ASSERT_TRUE(resumed) << kind.name << " row " << row;
+            const QImage part = QImage::fromData(resumed->head + file.mid(resumed->continueFrom));
+            const int shift = (row - 1) * layout.mcuHeight;
+            ASSERT_EQ(part.size(), QSize(643, 411 - shift)) << kind.name << " row " << row;
+            // Every row below the file's first one in the stream is the file's.
+            const int from = (row + 1) * layout.mcuHeight;
+            const QRect rows(0, from, 643, 411 - from);
+            EXPECT_EQ(maxChannelDifference(part.copy(rows.translated(0, -shift)), whole.copy(rows)),
+                      0)
+                << kind.name << " row " << row;
+        }
+    }
+}
+
+TEST(JpegResume, OnlySequentialFilesWithoutRestartsAreWalked) {
+    jpeg::Layout layout;
+    const JpegKind restarts{"restarts", 3, 2, 2, false, false, 1};
+    const QByteArray baseline = writtenJpeg(JpegKinds[0]);
+    const qsizetype scan = baseline.indexOf(QByteArray("\xFF\xDA", 2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        jpeg::HeaderRead read;
+    };
+    const Case cases[] = {
+        {"baseline", baseline, jpeg::HeaderRead::Layout},
+        {"progressive", writtenJpeg(JpegKinds[6]), jpeg::HeaderRead::Other},
+        {"restart markers", writtenJpeg(restarts), jpeg::HeaderRead::Other},
+        {"cut before its scan", baseline.left(scan + 3), jpeg::HeaderRead::NeedMore},
+        {"not a JPEG", QByteArray("GIF89a.........."), jpeg::HeaderRead::Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jpeg::readLayout(c.bytes, layout), c.read) << c.name;
+}
+
+class JpegResumedRegion : public ::testing::Test {
+protected:
+    void SetUp() override { DecodeCache::instance().clear(); }
+    void TearDown() override { DecodeCache::instance().clear(); }
+    testing_support::TempFolder temp;
+};
+
+// Pictures big enough that the rows above a part low in them are walked side by side.
+TEST_F(JpegResumedRegion, APartLowInABigPictureHasThePixelsOfTheWholeDecodeCut) {
+    const QSize stored(1600, 1200);
+    for (const JpegKind& kind : {Sequential[0], Sequential[1], Sequential[5], Sequential[6]})
+        for (const int orientation : {1, 6}) {
+            QByteArray file = writtenJpeg(kind, stored);
+            ASSERT_GT(file.size(), 768 * 1024) << kind.name;
+            if (orientation != 1)
+                file = withExifOrientation(file, orientation);
+            const PictureRef picture =
+                loadPictureFromHost(QFile::encodeName(temp.write(QStringLiteral("b.jpg"), file)));
+            ASSERT_TRUE(picture);
+            const QSize natural = picture->naturalPixels();
+            const QImage whole = picture->imageAt(natural);
+            const int w = natural.width();
+            const int h = natural.height();
+            for (const QRect part : {QRect(0, h - 1, w, 1), QRect(333, h * 3 / 4 + 5, 517, 211),
+                                     QRect(w - 1, h - 1, 1, 1), QRect(7, h - 50, 100, 50),
+                                     QRect(w / 2 - 61, h / 2 - 27, 300, 200)}) {
+                const QImage got = picture->regionAt(natural, part);
+                ASSERT_EQ(got.size(), part.size()) << kind.name;
+                EXPECT_EQ(maxChannelDifference(got, whole.copy(part)), 0)
+                    << kind.name << " orientation " << orientation << " part " << part.x() << ","
+                    << part.y();
+            }
+            DecodeCache::instance().clear();
+        }
+}
+
+TEST_F(JpegResumedRegion, ABrokenOrCancelledBigFileGivesWhatTheDecodeFromTheStartGives) {
+    const QSize stored(1600, 1200);
+    const QByteArray file = writtenJpeg(Sequential[1], stored);
+    QByteArray scrambled = file;
+    for (qsizetype i = scrambled.size() / 5; i < scrambled.size() / 3; i += 5)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    const QRect part(100, 1000, 300, 150);
+    for (const QByteArray& bytes : {scrambled, file.left(file.size() * 3 / 4)}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const QImage got = decodeJpegRegion(buffer, stored, part, 0);
+        // The same part as the decode that walks the rows from the start makes of the same bytes
+        // (a device that stands past its start is decoded so).
+        QBuffer after;
+        after.setData(QByteArray(1, 'x') + bytes);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly) && after.seek(1));
+        const QImage expected = decodeJpegRegion(after, stored, part, 0);
+        ASSERT_EQ(got.size(), part.size());
+        ASSERT_EQ(expected.size(), part.size());
+        EXPECT_EQ(maxChannelDifference(got, expected), 0);
+    }
+    std::atomic<bool> cancelled{true};
+    const decodecancel::Scope scope(cancelled);
+    QBuffer buffer;
+    buffer.setData(file);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(decodeJpegRegion(buffer, stored, part, 0).isNull());
+}
+
+} // namespace

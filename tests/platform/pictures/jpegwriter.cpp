@@ -1,0 +1,66 @@
+#include "jpegwriter.h"
+
+#include <QRandomGenerator>
+
+#include <cstdio> // jpeglib.h needs FILE and size_t declared before it
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace picture_fixtures {
+
+const JpegKind JpegKinds[7] = {
+    {"4:2:0", 3, 2, 2, false},
+    {"4:4:4", 3, 1, 1, false},
+    {"4:2:2", 3, 2, 1, false},
+    {"4:4:0", 3, 1, 2, false},
+    {"grey", 1, 1, 1, false},
+    {"CMYK", 4, 1, 1, false},
+    {"progressive 4:2:0", 3, 2, 2, true},
+};
+
+QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
+    QRandomGenerator noise(7);
+    QByteArray pixels;
+    pixels.reserve(qsizetype(size.width()) * size.height() * kind.components);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            for (int c = 0; c < kind.components; ++c)
+                pixels +=
+                    char((x * 255 / size.width() + c * 60 + y * (c + 1) + int(noise.bounded(40))) &
+                         0xFF);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = kind.components;
+    info.in_color_space =
+        kind.components == 1 ? JCS_GRAYSCALE : (kind.components == 3 ? JCS_RGB : JCS_CMYK);
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = kind.h;
+    info.comp_info[0].v_samp_factor = kind.v;
+    info.optimize_coding = kind.optimized ? TRUE : FALSE;
+    info.restart_in_rows = kind.restartRows;
+    if (kind.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const int stride = size.width() * kind.components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(pixels.data()) + qsizetype(info.next_scanline) * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    std::free(out);
+    return file;
+}
+
+} // namespace picture_fixtures

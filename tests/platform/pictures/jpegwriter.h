@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+// JPEG fixtures written by libjpeg itself, of every kind a camera or an editor writes.
+namespace picture_fixtures {
+
+/// How a fixture is written: its components (1 grey, 3 colour, 4 CMYK), the first component's
+/// sampling factors (2 x 2 is 4:2:0, 1 x 1 is 4:4:4), whether it is progressive, whether its
+/// Huffman tables are made for it (holding only the codes it uses) and its restart interval in
+/// MCU rows (0: none).
+struct JpegKind {
+    const char* name;
+    int components;
+    int h;
+    int v;
+    bool progressive;
+    bool optimized = false;
+    int restartRows = 0;
+};
+
+/// The seven kinds: 4:2:0, 4:4:4, 4:2:2, 4:4:0, grey, CMYK and progressive 4:2:0.
+extern const JpegKind JpegKinds[7];
+
+/// A gradient with noise (so that a pixel from the wrong place or wrongly upsampled differs from
+/// the right one), by default 203 x 157: no whole number of blocks either way.
+QByteArray writtenJpeg(const JpegKind& kind, QSize size = QSize(203, 157));
+
+} // namespace picture_fixtures
