@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -104,6 +107,41 @@ void WorkerPool::clear() {
 
 void WorkerPool::waitForDone() {
     state_->threads.waitForDone();
+}
+
+void WorkerPool::runAll(std::size_t count, const std::function<void(std::size_t)>& job) {
+    // Each job is claimed before it runs: by a worker, or by this thread, which goes through
+    // them all. A worker that begins after this thread has claimed the rest finds nothing left
+    // and touches nothing but the claims, which it shares.
+    struct Shared {
+        explicit Shared(std::size_t n)
+            : claimed(n) {}
+        std::vector<std::atomic<bool>> claimed;
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t finished = 0;
+        const std::function<void(std::size_t)>* job = nullptr;
+    };
+    auto shared = std::make_shared<Shared>(count);
+    shared->job = &job;
+    const auto run = [](Shared& s, std::size_t i) {
+        if (s.claimed[i].exchange(true))
+            return;
+        try {
+            (*s.job)(i);
+        } catch (...) {
+            // A job reports its own failures; the others still run.
+        }
+        const std::lock_guard lock(s.mutex);
+        ++s.finished;
+        s.done.notify_all();
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        start([shared, i, run] { run(*shared, i); });
+    for (std::size_t i = 0; i < count; ++i)
+        run(*shared, i);
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait(lock, [&] { return shared->finished == count; });
 }
 
 int WorkerPool::maxThreads() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,11 @@ public:
     void clear();
     /// Waits until no job waits or runs.
     void waitForDone();
+    /// Runs job(0) to job(count - 1) side by side on the pool's workers and the calling thread,
+    /// and returns once every one has run, each exactly once. The calling thread runs those no
+    /// worker has begun, so the call ends even when the pool is busy or closing; a job must not
+    /// wait for another.
+    void runAll(std::size_t count, const std::function<void(std::size_t)>& job);
     int maxThreads() const;
     /// True once the pool is closing: a job that runs many small ones in turn stops between them.
     bool closing() const;

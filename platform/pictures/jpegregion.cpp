@@ -7,11 +7,13 @@
 #include "platform/pictures/jpegseek.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared before it
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -25,14 +27,14 @@ namespace {
 
 constexpr int BufferBytes = 64 * 1024;
 
-// libjpeg's source: a head held in memory first, if any, then the device from where it stands, a
-// buffer at a time; once the decode of this thread is cancelled (the device then gives no more
-// bytes), it ends the decode at once.
+// libjpeg's source: a head and a tail held in memory first, if any, then the device (if any) from
+// where it stands, a buffer at a time; once the decode of this thread is cancelled (the device
+// then gives no more bytes), it ends the decode at once.
 struct Source {
     jpeg_source_mgr manager;
     QIODevice* device;
-    QByteArray head;
-    bool headGiven;
+    QByteArrayView held[2]; ///< the head, then the tail
+    int given;              ///< how many of them libjpeg has had
     JOCTET buffer[BufferBytes];
 };
 
@@ -53,13 +55,17 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillBuffer(j_decompress_ptr info) {
     auto* source = reinterpret_cast<Source*>(info->src);
-    if (!source->headGiven && !source->head.isEmpty()) {
-        source->headGiven = true;
-        source->manager.next_input_byte = reinterpret_cast<const JOCTET*>(source->head.constData());
-        source->manager.bytes_in_buffer = static_cast<size_t>(source->head.size());
+    while (source->given < 2) {
+        const QByteArrayView bytes = source->held[source->given++];
+        if (bytes.isEmpty())
+            continue;
+        source->manager.next_input_byte = reinterpret_cast<const JOCTET*>(bytes.data());
+        source->manager.bytes_in_buffer = static_cast<size_t>(bytes.size());
         return TRUE;
     }
-    const qint64 got = source->device->read(reinterpret_cast<char*>(source->buffer), BufferBytes);
+    const qint64 got =
+        source->device ? source->device->read(reinterpret_cast<char*>(source->buffer), BufferBytes)
+                       : 0;
     if (got < 0 && decodecancel::requested())
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
     source->manager.next_input_byte = source->buffer;
@@ -124,11 +130,20 @@ qint64 decodeBytes(QRect rect, int cropWidth, int marginX, qint64 coefficientByt
            coefficientBytes + (qint64(1) << 20);
 }
 
+// Where the decode puts the part's rows: into an image it makes (rows null), or into rows of an
+// image the caller made, of that format.
+struct Output {
+    QImage* image = nullptr;
+    uchar* rows = nullptr;
+    qsizetype stride = 0;
+    QImage::Format format = QImage::Format_Invalid;
+};
+
 // The decode itself. Only plain data lives in this frame, so that an error's jump back to it
-// leaves nothing undestroyed; the part is the caller's. With reserved already set, the caller
-// has reserved what the decode holds.
-bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage& part,
-            std::unique_ptr<decodebudget::Reservation>& reserved) {
+// leaves nothing undestroyed; the part is the caller's. It reserves what it holds in reserved,
+// or, with reserved null, the caller has reserved it.
+bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, Output& out,
+            std::unique_ptr<decodebudget::Reservation>* reserved) {
     jpeg_decompress_struct& info = job.info;
     info.err = jpeg_std_error(&job.errors.manager);
     job.errors.manager.error_exit = errorExit;
@@ -182,8 +197,8 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage&
     const int right = std::min(image.width(), rect.x() + rect.width() + marginX);
     const int top = std::max(0, rect.y() - marginY);
     // Before anything is allocated for the part.
-    if (!reserved)
-        reserved = std::make_unique<decodebudget::Reservation>(
+    if (reserved)
+        *reserved = std::make_unique<decodebudget::Reservation>(
             decodeBytes(rect, right - left, marginX, coefficientBytes));
     (void)jpeg_start_decompress(&info);
     JDIMENSION cropLeft = JDIMENSION(left);
@@ -194,9 +209,14 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage&
     JSAMPARRAY row =
         (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                   info.output_width * JDIMENSION(info.output_components), 1);
-    part = QImage(rect.size(), format);
-    if (part.isNull() ||
-        (top > 0 && jpeg_skip_scanlines(&info, JDIMENSION(top)) != JDIMENSION(top))) {
+    if (!out.rows) {
+        *out.image = QImage(rect.size(), format);
+        out.rows = out.image->isNull() ? nullptr : out.image->bits();
+        out.stride = out.image->bytesPerLine();
+    } else if (format != out.format) {
+        out.rows = nullptr;
+    }
+    if (!out.rows || (top > 0 && jpeg_skip_scanlines(&info, JDIMENSION(top)) != JDIMENSION(top))) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -209,24 +229,24 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, QImage&
         }
         if (y >= 0)
             copyRow(row[0] + offset * info.output_components, info.out_color_space, rect.width(),
-                    part.scanLine(y));
+                    out.rows + qsizetype(y) * out.stride);
     }
     // The rows below the part are never decoded.
     jpeg_destroy_decompress(&info);
     return true;
 }
 
-// Decodes the part from a stream whose head is in memory and whose rest comes from the device.
-QImage decodeFrom(QIODevice& device, const QByteArray& head, QSize stored, QRect rect,
-                  qint64 coefficientBytes, std::unique_ptr<decodebudget::Reservation>& reserved) {
+// Decodes the part from a stream of a head and a tail held in memory, then the device (if any).
+bool decodeFrom(QIODevice* device, QByteArrayView head, QByteArrayView tail, QSize stored,
+                QRect rect, qint64 coefficientBytes, Output& out,
+                std::unique_ptr<decodebudget::Reservation>* reserved) {
     const auto job = std::make_unique<Job>();
-    job->source.device = &device;
-    job->source.head = head;
-    job->source.headGiven = false;
-    QImage part;
-    if (!decode(*job, stored, rect, coefficientBytes, part, reserved) || decodecancel::requested())
-        return {};
-    return part;
+    job->source.device = device;
+    job->source.held[0] = head;
+    job->source.held[1] = tail;
+    job->source.given = 0;
+    return decode(*job, stored, rect, coefficientBytes, out, reserved) &&
+           !decodecancel::requested();
 }
 
 // The data above a part is walked only when there is this much of it: less is walked by libjpeg
@@ -234,6 +254,11 @@ QImage decodeFrom(QIODevice& device, const QByteArray& head, QSize stored, QRect
 constexpr qint64 WalkedBytes = 256 * 1024;
 // Each piece of the data walked side by side.
 constexpr qint64 PieceBytes = 128 * 1024;
+// The part is decoded in bands of about this many rows side by side, at most MaxBands.
+constexpr int BandRows = 192;
+constexpr int MaxBands = 8;
+// A bigger file is never held: a photo of 200 megapixels takes a tenth of it.
+constexpr qint64 MaxWalkedFile = qint64(256) << 20;
 // The longest header read to find the scan: application segments are at most 64 KB each.
 constexpr qint64 HeaderBytes = 1 << 20;
 
@@ -250,14 +275,8 @@ QByteArray readUpTo(QIODevice& device, QByteArray held, qint64 limit) {
     return held;
 }
 
-// The part decoded from the MCU row above it: the rows above found by walking the file's data in
-// pieces side by side, and libjpeg handed a stream that begins there (jpegresume.h). Nothing
-// when the file is not of the kind, or the part lies too near its top for it to pay; a null image
-// when it was of the kind and the decode failed or was cancelled.
-std::optional<QImage> decodeResumed(QIODevice& device, QSize stored, QRect rect,
-                                    qint64 coefficientBytes) {
-    const qint64 fileSize = device.size();
-    QByteArray held;
+// The file's layout, if it is of the kind whose rows are walked, read from its first bytes.
+std::optional<jpeg::Layout> layoutFrom(QIODevice& device, qint64 fileSize, QByteArray& held) {
     jpeg::Layout layout;
     for (qint64 want = 64 * 1024;; want *= 2) {
         held = readUpTo(device, held, std::min({want, fileSize, HeaderBytes}));
@@ -265,50 +284,115 @@ std::optional<QImage> decodeResumed(QIODevice& device, QSize stored, QRect rect,
             return std::nullopt;
         const jpeg::HeaderRead read = jpeg::readLayout(held, layout);
         if (read == jpeg::HeaderRead::Layout)
-            break;
+            return layout;
         if (read == jpeg::HeaderRead::Other || held.size() >= std::min(fileSize, HeaderBytes))
             return std::nullopt;
     }
-    if (QSize(layout.width, layout.height) != stored)
+}
+
+// A band of the part and the MCU row its stream begins at: the one above its margin.
+struct Band {
+    QRect rect;
+    int row = 0;
+};
+
+std::vector<Band> bandsOf(QRect rect, int mcuHeight) {
+    const int n = std::clamp(rect.height() / BandRows, 1, MaxBands);
+    std::vector<Band> bands;
+    for (int k = 0; k < n; ++k) {
+        const int top = rect.y() + rect.height() * k / n;
+        const int bottom = rect.y() + rect.height() * (k + 1) / n;
+        bands.push_back({QRect(rect.x(), top, rect.width(), bottom - top),
+                         std::max(0, top - mcuHeight) / mcuHeight});
+    }
+    return bands;
+}
+
+// The part decoded in bands side by side, each from the MCU row above it: the rows above found by
+// walking the file's data in pieces side by side, and each band's libjpeg handed a stream that
+// begins there (jpegresume.h). Nothing when the file is not of the kind, the part lies too near
+// its top for it to pay, or the walk fails (a broken file: the decode from the start takes it as
+// it always has); a null image when the decode was cancelled.
+std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
+                                    qint64 coefficientBytes) {
+    const qint64 fileSize = device.size();
+    QByteArray held;
+    const std::optional<jpeg::Layout> layout =
+        fileSize > MaxWalkedFile ? std::nullopt : layoutFrom(device, fileSize, held);
+    if (!layout || QSize(layout->width, layout->height) != stored)
         return std::nullopt;
-    // The margin above the part that libjpeg's decode keeps too, and the MCU row it lies in.
-    const int row = std::max(0, rect.y() - layout.mcuHeight) / layout.mcuHeight;
-    const qint64 data = fileSize - layout.dataStart;
-    const qint64 above = data * row / std::max(1, layout.mcuRows);
-    if (row < 1 || above < WalkedBytes)
+    const int mcuHeight = layout->mcuHeight;
+    const std::vector<Band> bands = bandsOf(rect, mcuHeight);
+    const qint64 data = fileSize - layout->dataStart;
+    const auto share = [&](int row) { return data * row / std::max(1, layout->mcuRows); };
+    if (bands.front().row < 1 || share(bands.front().row) < WalkedBytes)
         return std::nullopt;
-    // What is held: the bytes walked (a quarter more than the rows' share, as rows differ), their
-    // marks, and what the decode holds after.
-    const qint64 walked = std::min(fileSize, layout.dataStart + above + above / 4 + WalkedBytes);
-    const qint64 marks = qint64(sizeof(jpeg::Mark)) * (walked - layout.dataStart) / 16;
-    const int marginX = layout.mcuWidth;
-    auto reserved = std::make_unique<decodebudget::Reservation>(
+    // Each band's start, and the row after the last one libjpeg reads for the part (its last
+    // row's and the one below it, which its upsampling sees): the bytes held reach that far.
+    std::vector<std::int32_t> targets;
+    for (const Band& band : bands)
+        targets.push_back(std::int32_t(band.row) * layout->mcusPerRow);
+    const int end = (rect.y() + rect.height() - 1) / mcuHeight + 2;
+    if (end < layout->mcuRows)
+        targets.push_back(std::int32_t(end) * layout->mcusPerRow);
+    // A quarter more than the rows' share, as rows differ (a file whose rows differ more is
+    // decoded from the start).
+    const qint64 walked =
+        end < layout->mcuRows
+            ? std::min(fileSize, layout->dataStart + share(end) * 5 / 4 + WalkedBytes)
+            : fileSize;
+    const qint64 marks =
+        qint64(sizeof(jpeg::Mark)) * layout->mcusPerRow * std::min(end + 1, layout->mcuRows);
+    const int marginX = layout->mcuWidth;
+    const auto reserved = std::make_unique<decodebudget::Reservation>(
         walked + marks +
-        decodeBytes(rect, std::min(rect.width() + 2 * marginX, stored.width()), marginX,
-                    coefficientBytes));
+        qint64(bands.size()) * decodeBytes(QRect(),
+                                           std::min(rect.width() + 2 * marginX, stored.width()),
+                                           marginX, coefficientBytes) +
+        qint64(rect.width()) * rect.height() * 4);
     held = readUpTo(device, held, walked);
     if (held.isEmpty())
         return decodecancel::requested() ? std::optional<QImage>(QImage()) : std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
     const int pieces =
-        int(std::clamp<qint64>((walked - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
-    const auto mark = jpeg::findMcu(layout, bytes, std::size_t(held.size()),
-                                    std::int32_t(row) * layout.mcusPerRow, pieces);
-    if (!mark || mark->bit / 8 >= std::uint64_t(held.size()))
+        int(std::clamp<qint64>((walked - layout->dataStart) / PieceBytes, 1, WorkerPool::cores()));
+    const std::optional<std::vector<jpeg::Mark>> found =
+        jpeg::findMcus(*layout, reinterpret_cast<const std::uint8_t*>(held.constData()),
+                       std::size_t(held.size()), targets, pieces);
+    if (!found)
         return std::nullopt;
-    const auto resumed =
-        jpeg::resumeAtRow(layout, held.left(layout.dataStart), *mark, bytes[mark->bit / 8], row);
-    if (!resumed)
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
+    std::vector<jpeg::Resumption> streams;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        const jpeg::Mark& mark = (*found)[k];
+        auto resumed = jpeg::resumeAtRow(*layout, held.left(layout->dataStart), mark,
+                                         bytes[mark.bit / 8], bands[k].row);
+        if (!resumed)
+            return std::nullopt;
+        streams.push_back(std::move(*resumed));
+    }
+    QImage part(rect.size(),
+                layout->components.size() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (part.isNull())
         return std::nullopt;
-    held = QByteArray(); // the bytes walked are not held while the part decodes
-    if (!device.seek(resumed->continueFrom))
-        return std::nullopt;
-    // The stream's rows are the file's from the row above the one found.
-    const int shift = (row - 1) * layout.mcuHeight;
-    const QSize streamed(stored.width(), stored.height() - shift);
-    QImage part = decodeFrom(device, resumed->head, streamed, rect.translated(0, -shift),
-                             coefficientBytes, reserved);
-    if (part.isNull() && !decodecancel::requested())
+    Output out;
+    out.format = part.format();
+    out.stride = part.bytesPerLine();
+    uchar* const rows = part.bits();
+    std::atomic<bool> failed{false};
+    jpeg::seekPool().runAll(bands.size(), [&](std::size_t k) {
+        // The stream's rows are the file's from the row above the band's first.
+        const int shift = (bands[k].row - 1) * mcuHeight;
+        Output band = out;
+        band.rows = rows + qsizetype(bands[k].rect.y() - rect.y()) * out.stride;
+        const QByteArrayView tail = QByteArrayView(held).sliced(streams[k].continueFrom);
+        if (!decodeFrom(nullptr, streams[k].head, tail,
+                        QSize(stored.width(), stored.height() - shift),
+                        bands[k].rect.translated(0, -shift), coefficientBytes, band, nullptr))
+            failed = true;
+    });
+    if (decodecancel::requested())
+        return QImage();
+    if (failed)
         return std::nullopt;
     return part;
 }
@@ -320,13 +404,18 @@ QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coef
         return {};
     const qint64 start = device.pos();
     if (start == 0 && !device.isSequential()) {
-        if (std::optional<QImage> part = decodeResumed(device, stored, rect, coefficientBytes))
+        if (std::optional<QImage> part = decodeInBands(device, stored, rect, coefficientBytes))
             return *part;
         if (decodecancel::requested() || !device.seek(0))
             return {};
     }
+    QImage part;
+    Output out;
+    out.image = &part;
     std::unique_ptr<decodebudget::Reservation> reserved;
-    return decodeFrom(device, QByteArray(), stored, rect, coefficientBytes, reserved);
+    if (!decodeFrom(&device, {}, {}, stored, rect, coefficientBytes, out, &reserved))
+        return {};
+    return part;
 }
 
 } // namespace platform

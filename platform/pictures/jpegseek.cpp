@@ -3,78 +3,77 @@
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace platform::jpeg {
 
-namespace {
+namespace {} // namespace
 
 WorkerPool& seekPool() {
     static WorkerPool pool(WorkerPool::cores());
     return pool;
 }
 
+namespace {
+
+// A piece's walker marks every MCU's start at first, where it falls into step, then every
+// Sparse-th: enough to meet the true walk and to reach any MCU from a mark in a few steps, in a
+// memory that does not grow with the picture.
+constexpr std::int32_t Dense = 4096;
+constexpr std::int32_t Sparse = 64;
+
 struct Piece {
     std::size_t from = 0;
     std::size_t to = 0;
-    std::vector<Mark> marks; ///< each MCU's start, in turn, since the walker last guessed
-    bool reachedEnd = false; ///< the last mark is the first at or past to
-    std::atomic<bool> claimed{false};
+    std::vector<Mark> marks; ///< MCUs' starts since the walker last guessed, and where it stopped
+    bool reachedEnd = false; ///< the last mark is the first MCU's start at or past to
 };
 
-// What the walks share. A worker takes a piece only once it has claimed it, so one that starts
-// after the search has ended finds every piece claimed and touches nothing else.
+// What the walks share.
 struct Search {
     Layout layout;
     const std::uint8_t* file = nullptr;
     std::size_t size = 0;
-    std::int32_t target = 0;
+    std::vector<std::int32_t> targets;
     std::vector<Piece> pieces;
-    std::mutex mutex;
-    std::condition_variable done;
-    int finished = 0;
 };
 
 // Walks piece i: from the data's start for the first, from a guess for the others.
 void walk(Search& s, std::size_t i) {
     Piece& piece = s.pieces[i];
     Walker w(s.layout, s.file, s.size);
-    if (w.valid()) {
-        Mark start;
-        start.bit = std::uint64_t(piece.from) * 8;
-        w.startAt(start);
-        const std::uint64_t end = std::uint64_t(piece.to) * 8;
-        piece.marks.reserve((piece.to - piece.from) / 16);
-        piece.marks.push_back(w.mark());
-        for (;;) {
-            if (i == 0 && piece.marks.back().mcu == s.target)
+    if (!w.valid())
+        return;
+    Mark start;
+    start.bit = std::uint64_t(piece.from) * 8;
+    w.startAt(start);
+    const std::uint64_t end = std::uint64_t(piece.to) * 8;
+    piece.marks.push_back(w.mark());
+    Mark good = piece.marks.back(); // the last MCU's start walked to
+    for (;;) {
+        if (!w.step()) {
+            if (i == 0 || w.ended())
                 break;
-            if (!w.step()) {
-                if (i == 0 || w.ended())
-                    break;
-                // A guess gone wrong: what it marked was never the file's.
-                piece.marks.clear();
-                w.guessAfter();
-                piece.marks.push_back(w.mark());
-                continue;
-            }
+            // A guess gone wrong: what it marked was never the file's.
+            piece.marks.clear();
+            w.guessAfter();
             piece.marks.push_back(w.mark());
-            if (piece.marks.back().bit >= end) {
-                piece.reachedEnd = true;
-                break;
-            }
+            good = piece.marks.back();
+            continue;
         }
+        const Mark m = w.mark();
+        good = m;
+        piece.reachedEnd = m.bit >= end;
+        // The first piece's walk is the true one: it ends at the last target at the latest.
+        const bool last = piece.reachedEnd || (i == 0 && m.mcu == s.targets.back());
+        if (last || m.mcu < Dense || m.mcu % Sparse == 0)
+            piece.marks.push_back(m);
+        if (last)
+            break;
     }
-    const std::lock_guard lock(s.mutex);
-    ++s.finished;
-    s.done.notify_all();
-}
-
-bool claim(Piece& p) {
-    return !p.claimed.exchange(true);
+    // Where the walk stopped short (a broken code, the data's end) is marked too.
+    if (piece.marks.back().bit != good.bit)
+        piece.marks.push_back(good);
 }
 
 // A mark of a piece counted as the true walk counts, the two having met at sync.
@@ -86,45 +85,57 @@ Mark setOff(const Mark& m, const Mark& truth, const Mark& sync) {
     return out;
 }
 
-// Joins the pieces' walks into the true one, up to the target.
-std::optional<Mark> join(const Search& s) {
-    const std::vector<Mark>& first = s.pieces[0].marks;
-    if (first.empty())
+// Joins the pieces' walks into the true one, up to each target in turn.
+std::optional<std::vector<Mark>> join(const Search& s) {
+    if (s.pieces[0].marks.empty())
         return std::nullopt;
-    if (first.back().mcu == s.target)
-        return first.back();
-    if (!s.pieces[0].reachedEnd)
-        return std::nullopt;
-    Mark t = first.back();
+    std::vector<Mark> found;
+    // The first piece's walk is the true one from its first mark on: it is in step with itself.
+    Mark t = s.pieces[0].marks.front();
     Walker w(s.layout, s.file, s.size);
     bool walking = false;
-    std::size_t i = 1;
+    bool leapt = false; // t was just set to a mark short of the target: walk on from it
+    std::size_t i = 0;
     for (;;) {
-        if (t.mcu == s.target)
-            return t;
+        const std::int32_t target = s.targets[found.size()];
+        if (t.mcu == target) {
+            found.push_back(t);
+            if (found.size() == s.targets.size())
+                return found;
+            continue;
+        }
         // Pieces whose marks all lie behind the true walk are passed.
         while (i < s.pieces.size() &&
                (s.pieces[i].marks.empty() || s.pieces[i].marks.back().bit < t.bit))
             ++i;
-        if (i < s.pieces.size()) {
-            const std::vector<Mark>& marks = s.pieces[i].marks;
+        if (!leapt && i < s.pieces.size()) {
+            const Piece& piece = s.pieces[i];
+            const std::vector<Mark>& marks = piece.marks;
             const auto at =
                 std::lower_bound(marks.begin(), marks.end(), t.bit,
                                  [](const Mark& m, std::uint64_t b) { return m.bit < b; });
             if (at != marks.end() && at->bit == t.bit) {
-                const auto k = std::size_t(at - marks.begin());
-                const auto ahead = std::size_t(s.target - t.mcu);
-                if (k + ahead < marks.size())
-                    return setOff(marks[k + ahead], t, *at);
-                if (!s.pieces[i].reachedEnd)
+                // In step: the piece's marks count from here. The furthest one not past the
+                // target is taken; from it the target is a few steps on, or in a later piece.
+                const Mark sync = *at;
+                const std::int32_t local = target - t.mcu + sync.mcu;
+                const auto next =
+                    std::upper_bound(at, marks.end(), local,
+                                     [](std::int32_t v, const Mark& m) { return v < m.mcu; });
+                const Mark& furthest = *(next - 1);
+                const bool beyond = next == marks.end() && furthest.mcu < local;
+                if (beyond && !piece.reachedEnd)
                     return std::nullopt; // that walker met the data's end or a broken code
-                t = setOff(marks.back(), t, *at);
+                t = setOff(furthest, t, sync);
                 walking = false;
-                ++i;
+                leapt = !beyond && furthest.mcu != local;
+                if (beyond)
+                    ++i;
                 continue;
             }
         }
-        // Not in step with any piece yet: the true walk takes one more MCU itself.
+        // Not in step with any piece, or short of the target: the true walk takes one more MCU.
+        leapt = false;
         if (!walking) {
             w.startAt(t);
             walking = true;
@@ -137,37 +148,32 @@ std::optional<Mark> join(const Search& s) {
 
 } // namespace
 
-std::optional<Mark> findMcu(const Layout& layout, const std::uint8_t* file, std::size_t size,
-                            std::int32_t target, int pieces) {
+std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8_t* file,
+                                          std::size_t size,
+                                          const std::vector<std::int32_t>& targets, int pieces) {
     const auto from = std::size_t(layout.dataStart);
-    if (target < 0 || from >= size)
+    if (targets.empty() || targets.front() < 0 || from >= size ||
+        !std::is_sorted(targets.begin(), targets.end()))
         return std::nullopt;
-    auto search = std::make_shared<Search>();
+    auto search = std::make_unique<Search>();
     search->layout = layout;
     search->file = file;
     search->size = size;
-    search->target = target;
+    search->targets = targets;
     const std::size_t n = std::size_t(std::max(1, pieces));
     search->pieces = std::vector<Piece>(n);
     for (std::size_t i = 0; i < n; ++i) {
         search->pieces[i].from = from + (size - from) * i / n;
         search->pieces[i].to = from + (size - from) * (i + 1) / n;
     }
-    for (std::size_t i = 1; i < n; ++i)
-        seekPool().start([search, i] {
-            if (claim(search->pieces[i]))
-                walk(*search, i);
-        });
-    // This thread walks what no worker has taken yet, the first piece first; then waits for the
-    // pieces the workers took, which are running.
-    for (std::size_t i = 0; i < n; ++i)
-        if (claim(search->pieces[i]))
-            walk(*search, i);
-    {
-        std::unique_lock lock(search->mutex);
-        search->done.wait(lock, [&] { return search->finished == int(n); });
-    }
+    seekPool().runAll(n, [&](std::size_t i) { walk(*search, i); });
     return join(*search);
+}
+
+std::optional<Mark> findMcu(const Layout& layout, const std::uint8_t* file, std::size_t size,
+                            std::int32_t target, int pieces) {
+    const auto found = findMcus(layout, file, size, {target}, pieces);
+    return found ? std::optional<Mark>(found->front()) : std::nullopt;
 }
 
 } // namespace platform::jpeg

@@ -132,7 +132,8 @@ protected:
     testing_support::TempFolder temp;
 };
 
-// Pictures big enough that the rows above a part low in them are walked side by side.
+// Pictures big enough that the rows above a part low in them are walked side by side; a tall part
+// is decoded in bands side by side.
 TEST_F(JpegResumedRegion, APartLowInABigPictureHasThePixelsOfTheWholeDecodeCut) {
     const QSize stored(1600, 1200);
     for (const JpegKind& kind : {Sequential[0], Sequential[1], Sequential[5], Sequential[6]})
@@ -150,7 +151,8 @@ TEST_F(JpegResumedRegion, APartLowInABigPictureHasThePixelsOfTheWholeDecodeCut) 
             const int h = natural.height();
             for (const QRect part : {QRect(0, h - 1, w, 1), QRect(333, h * 3 / 4 + 5, 517, 211),
                                      QRect(w - 1, h - 1, 1, 1), QRect(7, h - 50, 100, 50),
-                                     QRect(w / 2 - 61, h / 2 - 27, 300, 200)}) {
+                                     QRect(w / 2 - 61, h / 2 - 27, 300, 200),
+                                     QRect(3, h / 3 + 1, w - 5, h * 2 / 3 - 2)}) {
                 const QImage got = picture->regionAt(natural, part);
                 ASSERT_EQ(got.size(), part.size()) << kind.name;
                 EXPECT_EQ(maxChannelDifference(got, whole.copy(part)), 0)
