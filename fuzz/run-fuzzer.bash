@@ -1,5 +1,17 @@
-# What the fuzz scripts share: building their targets and running one. Sourced by the scripts,
-# which set seconds, here, root, build and jobs first.
+# What the fuzz scripts share: their arguments, building their targets and running one. Sourced
+# by the scripts.
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+# Takes the script's arguments: seconds (its one argument), build (BUILD, by default the folder
+# named under the project's root) and jobs (JOBS, by default 1).
+#   fuzz_script_arguments DEFAULT-BUILD-FOLDER "$@"
+fuzz_script_arguments() {
+    seconds=${2:?usage: $0 SECONDS}
+    build=${BUILD:-$root/$1}
+    jobs=${JOBS:-1}
+}
 
 # Builds the targets named into BUILD with clang, from the project's own libraries (VISTOLO_FUZZ),
 # installing first what the build and libFuzzer need.

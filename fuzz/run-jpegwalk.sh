@@ -13,12 +13,8 @@
 # it is left in BUILD/artifacts.
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/run-jpegwalk.sh SECONDS}
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${BUILD:-$root/build-fuzz-jpegwalk}
-jobs=${JOBS:-1}
-. "$here/run-fuzzer.bash"
+. "$(dirname "$0")/run-fuzzer.bash"
+fuzz_script_arguments build-fuzz-jpegwalk "$@"
 
 "$root/scripts/install-packages" libjpeg-turbo-progs
 build_fuzz_targets jpegwalk_fuzz

@@ -12,12 +12,8 @@
 # time-out or a sanitizer report; the input that shows it is left in BUILD/artifacts.
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/run-loader.sh SECONDS}
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${BUILD:-$root/build-fuzz-loader}
-jobs=${JOBS:-1}
-. "$here/run-fuzzer.bash"
+. "$(dirname "$0")/run-fuzzer.bash"
+fuzz_script_arguments build-fuzz-loader "$@"
 
 "$root/scripts/install-packages" libjpeg-turbo-progs
 build_fuzz_targets loader_fuzz make_loader_seeds vistolo_data

@@ -11,12 +11,8 @@
 # time-out or a sanitizer report; the input that shows it is left in BUILD/artifacts.
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/run.sh SECONDS}
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${BUILD:-$root/build-fuzz}
-jobs=${JOBS:-1}
-. "$here/run-fuzzer.bash"
+. "$(dirname "$0")/run-fuzzer.bash"
+fuzz_script_arguments build-fuzz "$@"
 
 build_fuzz_targets metafile_fuzz make_seeds
 "$build/fuzz/make_seeds" "$build/seeds" >/dev/null
