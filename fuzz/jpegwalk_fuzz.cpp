@@ -1,10 +1,10 @@
-// libFuzzer target for the walk of a JPEG's data and the streams that resume it at an MCU row:
-// each input is read as a JPEG's header; for one of the kind, the walk in pieces side by side must
-// find exactly what the walk alone finds, and a stream resumed at a row must decode, below its
-// first row of the file, the very rows a decode from the start gives. A difference is a fault
-// (the target stops), as is any crash, hang, leak or sanitizer report.
+// libFuzzer target for the walk of a JPEG's data and the decode of a part in bands from streams
+// that begin at MCU rows above it: each input is read as a JPEG's header; for one of the kind, the
+// walk in pieces side by side must find exactly what the walk alone finds, and a part decoded in
+// bands must have the very pixels of the whole picture decoded from the start. A difference is a
+// fault (the target stops), as is any crash, hang, leak or sanitizer report.
 #include "platform/pictures/jpegheader.h"
-#include "platform/pictures/jpegresume.h"
+#include "platform/pictures/jpegregion.h"
 #include "platform/pictures/jpegseek.h"
 
 #include <QBuffer>
@@ -21,6 +21,11 @@
 namespace {
 
 QGuiApplication* app = nullptr;
+bool warned = false; // Qt's reader warned of the file since this was last cleared
+
+void listen(QtMsgType, const QMessageLogContext&, const QString&) {
+    warned = true;
+}
 
 // The bytes decoded from the start by Qt's reader, as the file stores them (no orientation).
 QImage decoded(const QByteArray& bytes) {
@@ -43,8 +48,8 @@ bool sameMarks(const std::vector<platform::jpeg::Mark>& a,
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "qt.gui.imageio*=false");
     app = new QGuiApplication(*argc, *argv);
+    qInstallMessageHandler(listen);
     return 0;
 }
 
@@ -55,43 +60,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (readLayout(file, layout) != HeaderRead::Layout ||
         qint64(layout.width) * layout.height > 4'000'000)
         return 0;
-    std::vector<int> rows;
-    for (const int row : {1, layout.mcuRows / 2, layout.mcuRows - 2})
-        if (row >= 1 && row < layout.mcuRows && (rows.empty() || row > rows.back()))
-            rows.push_back(row);
-    if (rows.empty())
-        return 0;
-    std::vector<std::int32_t> targets;
-    for (const int row : rows)
-        targets.push_back(std::int32_t(row) * layout.mcusPerRow);
-    const auto alone = findMcus(layout, data, size, targets, 1);
-    const auto side = findMcus(layout, data, size, targets, 6);
-    if (alone.has_value() != side.has_value() || (alone && !sameMarks(*alone, *side)))
-        std::abort();
-    if (!alone)
-        return 0;
+    // Without restart markers: the walk in pieces against the walk alone, to rows near the top,
+    // the middle and the bottom.
+    if (layout.restartInterval == 0) {
+        std::vector<std::int32_t> targets;
+        for (const int row : {1, layout.mcuRows / 2, layout.mcuRows - 1})
+            if (row >= 1 && (targets.empty() || row * layout.mcusPerRow > targets.back()))
+                targets.push_back(std::int32_t(row) * layout.mcusPerRow);
+        if (!targets.empty()) {
+            const auto alone = findMcus(layout, data, size, targets, 1);
+            const auto side = findMcus(layout, data, size, targets, 6);
+            if (alone.has_value() != side.has_value() || (alone && !sameMarks(*alone, *side)))
+                std::abort();
+        }
+    }
+    // Parts decoded in bands against the whole picture decoded from the start and cut, where
+    // libjpeg decodes it without a warning (a broken file's recovery is libjpeg's own affair).
+    warned = false;
     const QImage whole = decoded(file);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const Mark& mark = (*alone)[k];
-        if (mark.bit / 8 >= size)
+    if (whole.isNull() || warned)
+        return 0;
+    const QSize stored(layout.width, layout.height);
+    const int h = layout.height;
+    const int w = layout.width;
+    for (const QRect part : {QRect(0, h / 3, w, h - h / 3), QRect(w / 3, h / 2, w / 3 + 1, 1),
+                             QRect(0, h - 1, w, 1)}) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage got = platform::decodeJpegRegionInBands(buffer, stored, part);
+        if (got.isNull())
             continue;
-        const auto resumed =
-            resumeAtRow(layout, file.left(layout.dataStart), mark, data[mark.bit / 8], rows[k]);
-        if (!resumed)
-            continue;
-        const QImage part = decoded(resumed->head + file.mid(resumed->continueFrom));
-        const int shift = (rows[k] - 1) * layout.mcuHeight;
-        const int from = (rows[k] + 1) * layout.mcuHeight;
-        if (whole.isNull() || part.isNull() || from >= layout.height)
-            continue;
-        if (part.size() != QSize(layout.width, layout.height - shift) ||
-            part.format() != whole.format())
+        const QImage cut = whole.copy(part);
+        if (got.size() != part.size() || got.format() != cut.format())
             std::abort();
         // The pixels of each row, not the padding after them.
-        const qsizetype pixels = qsizetype(whole.width()) * whole.depth() / 8;
-        for (int y = from; y < layout.height; ++y)
-            if (!std::equal(whole.constScanLine(y), whole.constScanLine(y) + pixels,
-                            part.constScanLine(y - shift)))
+        const qsizetype pixels = qsizetype(cut.width()) * cut.depth() / 8;
+        for (int y = 0; y < cut.height(); ++y)
+            if (!std::equal(cut.constScanLine(y), cut.constScanLine(y) + pixels,
+                            got.constScanLine(y)))
                 std::abort();
     }
     return 0;

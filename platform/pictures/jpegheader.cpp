@@ -156,8 +156,9 @@ HeaderRead readLayout(const QByteArray& b, Layout& layout) {
                 return HeaderRead::Other;
             break;
         case 0xDD: // a restart interval
-            if (size != 2 || wordAt(b, at) != 0)
+            if (size != 2)
                 return HeaderRead::Other;
+            layout.restartInterval = wordAt(b, at);
             break;
         case 0xDA:
             if (!framed || !readScan(b, at, size, layout) || !setGeometry(layout))

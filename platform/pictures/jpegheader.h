@@ -25,9 +25,10 @@ struct Component {
     int acTable = 0;
 };
 
-/// The layout of a sequential Huffman-coded JPEG whose one scan holds every component, without
-/// restart markers: the kind of file whose rows can only be reached by walking its data from the
-/// start, and whose walk this module makes fast.
+/// The layout of a sequential Huffman-coded JPEG whose one scan holds every component: without
+/// restart markers, the kind of file whose rows can only be reached by walking its data from the
+/// start, and whose walk this module makes fast; with them, one whose rows begin after its
+/// markers.
 struct Layout {
     int width = 0;
     int height = 0;
@@ -39,13 +40,14 @@ struct Layout {
     int mcusPerRow = 0;
     int mcuRows = 0;
     std::vector<int> blockComponents; ///< the component of each block of an MCU, in order
+    int restartInterval = 0;          ///< MCUs between restart markers, 0 for none
     qsizetype heightField = 0;        ///< where the frame's two bytes of height lie in the file
     qsizetype dataStart = 0;          ///< the first byte of the entropy-coded data
 };
 
 enum class HeaderRead {
     Layout,   ///< a file of that kind: layout set
-    Other,    ///< a JPEG of another kind (progressive, with restarts, 12-bit, arithmetic, ...)
+    Other,    ///< a JPEG of another kind (progressive, 12-bit, arithmetic, ...)
     NeedMore, ///< the header goes on past the bytes given
 };
 

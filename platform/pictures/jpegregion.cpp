@@ -3,6 +3,7 @@
 #include "platform/core/decodecancel.h"
 #include "platform/core/threadpool.h"
 #include "platform/pictures/decodebudget.h"
+#include "platform/pictures/jpegrestart.h"
 #include "platform/pictures/jpegresume.h"
 #include "platform/pictures/jpegseek.h"
 
@@ -35,6 +36,7 @@ struct Source {
     QIODevice* device;
     QByteArrayView held[2]; ///< the head, then the tail
     int given;              ///< how many of them libjpeg has had
+    int restartOffset;      ///< how far the file's restart markers are numbered past libjpeg's
     JOCTET buffer[BufferBytes];
 };
 
@@ -97,6 +99,17 @@ void skipData(j_decompress_ptr info, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+// A stream begun at a restart interval other than the first meets the file's markers numbered on
+// from where it began, where libjpeg counts from 0: the marker it wants is the file's, set off.
+boolean resyncSetOff(j_decompress_ptr info, int desired) {
+    const int wanted = (desired + reinterpret_cast<Source*>(info->src)->restartOffset) & 7;
+    if (info->unread_marker == JPEG_RST0 + wanted) {
+        info->unread_marker = 0;
+        return TRUE;
+    }
+    return jpeg_resync_to_restart(info, wanted);
+}
+
 [[noreturn]] void errorExit(j_common_ptr info) {
     std::longjmp(reinterpret_cast<Errors*>(info->err)->back, 1);
 }
@@ -157,7 +170,8 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, Output&
     source.manager.init_source = initSource;
     source.manager.fill_input_buffer = fillBuffer;
     source.manager.skip_input_data = skipData;
-    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.resync_to_restart =
+        source.restartOffset != 0 ? resyncSetOff : jpeg_resync_to_restart;
     source.manager.term_source = termSource;
     source.manager.bytes_in_buffer = 0;
     source.manager.next_input_byte = nullptr;
@@ -236,15 +250,17 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, Output&
     return true;
 }
 
-// Decodes the part from a stream of a head and a tail held in memory, then the device (if any).
-bool decodeFrom(QIODevice* device, QByteArrayView head, QByteArrayView tail, QSize stored,
-                QRect rect, qint64 coefficientBytes, Output& out,
+// Decodes the part from a stream of a head and a tail held in memory, then the device (if any),
+// whose restart markers are numbered restartOffset past libjpeg's count.
+bool decodeFrom(QIODevice* device, QByteArrayView head, QByteArrayView tail, int restartOffset,
+                QSize stored, QRect rect, qint64 coefficientBytes, Output& out,
                 std::unique_ptr<decodebudget::Reservation>* reserved) {
     const auto job = std::make_unique<Job>();
     job->source.device = device;
     job->source.held[0] = head;
     job->source.held[1] = tail;
     job->source.given = 0;
+    job->source.restartOffset = restartOffset;
     return decode(*job, stored, rect, coefficientBytes, out, reserved) &&
            !decodecancel::requested();
 }
@@ -308,13 +324,70 @@ std::vector<Band> bandsOf(QRect rect, int mcuHeight) {
     return bands;
 }
 
-// The part decoded in bands side by side, each from the MCU row above it: the rows above found by
-// walking the file's data in pieces side by side, and each band's libjpeg handed a stream that
-// begins there (jpegresume.h). Nothing when the file is not of the kind, the part lies too near
-// its top for it to pay, or the walk fails (a broken file: the decode from the start takes it as
-// it always has); a null image when the decode was cancelled.
+// A band's stream: its head, then the file's bytes held from continueFrom; its first row is the
+// file's row shift, and its restart markers are numbered restartOffset on from the file's.
+struct Stream {
+    QByteArray head;
+    qsizetype continueFrom = 0;
+    int shift = 0;
+    int restartOffset = 0;
+};
+
+// The streams of the bands of a file without restart markers, each beginning at the MCU row above
+// the band's margin, found by walking the data held in pieces side by side (jpegseek.h); the last
+// target is where the bytes the bands need end. Nothing when the walk or a stream fails.
+std::optional<std::vector<Stream>> walkedStreams(const jpeg::Layout& layout, const QByteArray& held,
+                                                 const std::vector<int>& rows,
+                                                 const std::vector<std::int32_t>& targets) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
+    const int pieces = int(
+        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
+    const auto found = jpeg::findMcus(layout, bytes, std::size_t(held.size()), targets, pieces);
+    if (!found)
+        return std::nullopt;
+    std::vector<Stream> streams;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const jpeg::Mark& mark = (*found)[k];
+        auto resumed = jpeg::resumeAtRow(layout, held.left(layout.dataStart), mark,
+                                         bytes[mark.bit / 8], rows[k]);
+        if (!resumed)
+            return std::nullopt;
+        // The stream's rows are the file's from the row above the band's own (made up).
+        streams.push_back(
+            {std::move(resumed->head), resumed->continueFrom, (rows[k] - 1) * layout.mcuHeight, 0});
+    }
+    return streams;
+}
+
+// The streams of the bands of a file with restart markers, each beginning where an interval does
+// at or above the band's row (jpegrestart.h); the last interval is where the bytes the bands need
+// end.
+std::optional<std::vector<Stream>> restartStreams(const jpeg::Layout& layout,
+                                                  const QByteArray& held,
+                                                  const std::vector<int>& rows,
+                                                  const std::vector<std::int32_t>& intervals) {
+    const int pieces = int(
+        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
+    const auto found =
+        jpeg::findIntervals(layout, reinterpret_cast<const std::uint8_t*>(held.constData()),
+                            std::size_t(held.size()), intervals, pieces);
+    if (!found)
+        return std::nullopt;
+    std::vector<Stream> streams;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        streams.push_back({jpeg::restartHead(layout, held.left(layout.dataStart), rows[k]),
+                           (*found)[k], rows[k] * layout.mcuHeight, int(intervals[k] & 7)});
+    return streams;
+}
+
+// The part decoded in bands side by side, each from a stream that begins at an MCU row above it:
+// for a file without restart markers the rows above found by walking its data in pieces side by
+// side and the stream resumed there (jpegresume.h), for one with them the stream begun where an
+// interval does. Nothing when the file is not of the kind, the part lies too near its top for it
+// to pay, or the walk fails (a broken file: the decode from the start takes it as it always has);
+// a null image when the decode was cancelled.
 std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
-                                    qint64 coefficientBytes) {
+                                    qint64 coefficientBytes, qint64 walkedAtLeast) {
     const qint64 fileSize = device.size();
     QByteArray held;
     const std::optional<jpeg::Layout> layout =
@@ -325,22 +398,36 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     const std::vector<Band> bands = bandsOf(rect, mcuHeight);
     const qint64 data = fileSize - layout->dataStart;
     const auto share = [&](int row) { return data * row / std::max(1, layout->mcuRows); };
-    if (bands.front().row < 1 || share(bands.front().row) < WalkedBytes)
+    if (bands.front().row < 1 || share(bands.front().row) < walkedAtLeast)
         return std::nullopt;
-    // Each band's start, and the row after the last one libjpeg reads for the part (its last
-    // row's and the one below it, which its upsampling sees): the bytes held reach that far.
-    std::vector<std::int32_t> targets;
-    for (const Band& band : bands)
-        targets.push_back(std::int32_t(band.row) * layout->mcusPerRow);
+    // The row after the last one libjpeg reads for the part (its last row's, and the one below,
+    // which its upsampling sees): the bytes held reach that far.
     const int end = (rect.y() + rect.height() - 1) / mcuHeight + 2;
-    if (end < layout->mcuRows)
+    const bool restarts = layout->restartInterval != 0;
+    const std::int64_t mcus = std::int64_t(layout->mcusPerRow) * layout->mcuRows;
+    std::vector<int> rows;
+    std::vector<std::int32_t> targets; // the MCUs, or restart intervals, where the streams begin
+    for (const Band& band : bands) {
+        std::int32_t interval = 0;
+        rows.push_back(restarts ? jpeg::restartRowAtOrAbove(*layout, band.row, interval)
+                                : band.row);
+        targets.push_back(restarts ? interval : std::int32_t(band.row) * layout->mcusPerRow);
+    }
+    bool whole = end >= layout->mcuRows;
+    if (restarts) {
+        // The interval after the one that holds the end.
+        const std::int64_t after =
+            std::int64_t(end) * layout->mcusPerRow / layout->restartInterval + 1;
+        whole = whole || after * layout->restartInterval >= mcus;
+        if (!whole)
+            targets.push_back(std::int32_t(after));
+    } else if (!whole) {
         targets.push_back(std::int32_t(end) * layout->mcusPerRow);
+    }
     // A quarter more than the rows' share, as rows differ (a file whose rows differ more is
     // decoded from the start).
     const qint64 walked =
-        end < layout->mcuRows
-            ? std::min(fileSize, layout->dataStart + share(end) * 5 / 4 + WalkedBytes)
-            : fileSize;
+        whole ? fileSize : std::min(fileSize, layout->dataStart + share(end) * 5 / 4 + WalkedBytes);
     const qint64 marks =
         qint64(sizeof(jpeg::Mark)) * layout->mcusPerRow * std::min(end + 1, layout->mcuRows);
     const int marginX = layout->mcuWidth;
@@ -353,23 +440,11 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     held = readUpTo(device, held, walked);
     if (held.isEmpty())
         return decodecancel::requested() ? std::optional<QImage>(QImage()) : std::nullopt;
-    const int pieces =
-        int(std::clamp<qint64>((walked - layout->dataStart) / PieceBytes, 1, WorkerPool::cores()));
-    const std::optional<std::vector<jpeg::Mark>> found =
-        jpeg::findMcus(*layout, reinterpret_cast<const std::uint8_t*>(held.constData()),
-                       std::size_t(held.size()), targets, pieces);
-    if (!found)
+    const std::optional<std::vector<Stream>> streams =
+        restarts ? restartStreams(*layout, held, rows, targets)
+                 : walkedStreams(*layout, held, rows, targets);
+    if (!streams)
         return std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
-    std::vector<jpeg::Resumption> streams;
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-        const jpeg::Mark& mark = (*found)[k];
-        auto resumed = jpeg::resumeAtRow(*layout, held.left(layout->dataStart), mark,
-                                         bytes[mark.bit / 8], bands[k].row);
-        if (!resumed)
-            return std::nullopt;
-        streams.push_back(std::move(*resumed));
-    }
     QImage part(rect.size(),
                 layout->components.size() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (part.isNull())
@@ -377,17 +452,17 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     Output out;
     out.format = part.format();
     out.stride = part.bytesPerLine();
-    uchar* const rows = part.bits();
+    uchar* const rows0 = part.bits();
     std::atomic<bool> failed{false};
     jpeg::seekPool().runAll(bands.size(), [&](std::size_t k) {
-        // The stream's rows are the file's from the row above the band's first.
-        const int shift = (bands[k].row - 1) * mcuHeight;
+        const Stream& stream = (*streams)[k];
         Output band = out;
-        band.rows = rows + qsizetype(bands[k].rect.y() - rect.y()) * out.stride;
-        const QByteArrayView tail = QByteArrayView(held).sliced(streams[k].continueFrom);
-        if (!decodeFrom(nullptr, streams[k].head, tail,
-                        QSize(stored.width(), stored.height() - shift),
-                        bands[k].rect.translated(0, -shift), coefficientBytes, band, nullptr))
+        band.rows = rows0 + qsizetype(bands[k].rect.y() - rect.y()) * out.stride;
+        const QByteArrayView tail = QByteArrayView(held).sliced(stream.continueFrom);
+        if (!decodeFrom(nullptr, stream.head, tail, stream.restartOffset,
+                        QSize(stored.width(), stored.height() - stream.shift),
+                        bands[k].rect.translated(0, -stream.shift), coefficientBytes, band,
+                        nullptr))
             failed = true;
     });
     if (decodecancel::requested())
@@ -404,7 +479,8 @@ QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coef
         return {};
     const qint64 start = device.pos();
     if (start == 0 && !device.isSequential()) {
-        if (std::optional<QImage> part = decodeInBands(device, stored, rect, coefficientBytes))
+        if (std::optional<QImage> part =
+                decodeInBands(device, stored, rect, coefficientBytes, WalkedBytes))
             return *part;
         if (decodecancel::requested() || !device.seek(0))
             return {};
@@ -413,9 +489,15 @@ QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coef
     Output out;
     out.image = &part;
     std::unique_ptr<decodebudget::Reservation> reserved;
-    if (!decodeFrom(&device, {}, {}, stored, rect, coefficientBytes, out, &reserved))
+    if (!decodeFrom(&device, {}, {}, 0, stored, rect, coefficientBytes, out, &reserved))
         return {};
     return part;
+}
+
+QImage decodeJpegRegionInBands(QIODevice& device, QSize stored, QRect rect) {
+    if (rect.isEmpty() || device.pos() != 0 || device.isSequential())
+        return {};
+    return decodeInBands(device, stored, rect, 0, 0).value_or(QImage());
 }
 
 } // namespace platform

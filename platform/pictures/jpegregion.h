@@ -5,19 +5,22 @@
 #include <QRect>
 #include <QSize>
 
-// A part of a JPEG decoded alone, at natural size, by libjpeg-turbo: the rows above the part are
-// entropy-decoded and skipped without their inverse DCT, and the inverse DCT, upsampling and colour
-// conversion run only on the part's columns and rows (and a block's margin round them, so that the
-// upsampling at the part's edges sees the same neighbours as in a whole decode). The decode stops
-// after the part's last row. A window's part of a 48-megapixel photo costs the rows down to it.
+// A part of a JPEG decoded alone, at natural size, by libjpeg-turbo: the inverse DCT, upsampling
+// and colour conversion run only on the part's columns and rows (and a block's margin round them,
+// so that the upsampling at the part's edges sees the same neighbours as in a whole decode), the
+// rows above it are never converted, and the decode stops after the part's last row. A window's
+// part of a 48-megapixel photo takes about 18 ms on 15 cores, against 66 ms for libjpeg's own
+// walk down to it.
 namespace platform {
 
 /// The rectangle rect of the stored image (as the file holds it, before any EXIF orientation)
 /// of the JPEG read from device's current position, whose header must give the size stored.
-/// From a device at its start that can seek, a sequential JPEG without restart markers has the
-/// rows above the part found by walking its data in pieces side by side (jpegseek.h) and is
-/// decoded from there (jpegresume.h); any other is decoded from where the device stands, the
-/// rows above the part walked by libjpeg. Both give the same pixels.
+/// From a device at its start that can seek, a part low in a big sequential JPEG is decoded in
+/// bands side by side, each from a stream that begins at an MCU row above it: without restart
+/// markers the rows above found by walking the data in pieces side by side (jpegseek.h) and the
+/// stream resumed there (jpegresume.h), with them the stream begun where an interval does
+/// (jpegrestart.h). Any other is decoded from where the device stands, the rows above the part
+/// walked by libjpeg. Both give the same pixels.
 /// Format_RGB32, or Format_Grayscale8 for a greyscale file; a CMYK file's inverted inks (as
 /// photo editors write them) are multiplied by their black, as Qt's reader does. A file that ends
 /// early decodes its missing rows grey, as Qt's reader does. The decode reserves its bytes in the
@@ -27,5 +30,12 @@ namespace platform {
 /// this thread was cancelled (decodecancel.h: it stops at the next read of the file). Throws
 /// nothing.
 QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coefficientBytes);
+
+/// The part decoded only in bands from streams that begin at MCU rows above them, as
+/// decodeJpegRegion decodes a part low in a big file, whatever the file's size and however near
+/// its top the part lies (tests and the fuzz target compare it with the decode from the start).
+/// Null when the file is not of the kind (progressive, ...), the part lies in its first MCU rows,
+/// or the walk fails.
+QImage decodeJpegRegionInBands(QIODevice& device, QSize stored, QRect rect);
 
 } // namespace platform

@@ -104,9 +104,9 @@ TEST(JpegResume, AStreamResumedAtARowDecodesTheFileRows) {
     }
 }
 
-TEST(JpegResume, OnlySequentialFilesWithoutRestartsAreWalked) {
+TEST(JpegResume, OnlySequentialFilesAreResumed) {
     jpeg::Layout layout;
-    const JpegKind restarts{"restarts", 3, 2, 2, false, false, 1};
+    const JpegKind restarts{"restarts", 3, 2, 2, false, false, 0, 7};
     const QByteArray baseline = writtenJpeg(JpegKinds[0]);
     const qsizetype scan = baseline.indexOf(QByteArray("\xFF\xDA", 2));
     struct Case {
@@ -117,12 +117,60 @@ TEST(JpegResume, OnlySequentialFilesWithoutRestartsAreWalked) {
     const Case cases[] = {
         {"baseline", baseline, jpeg::HeaderRead::Layout},
         {"progressive", writtenJpeg(JpegKinds[6]), jpeg::HeaderRead::Other},
-        {"restart markers", writtenJpeg(restarts), jpeg::HeaderRead::Other},
+        {"restart markers", writtenJpeg(restarts), jpeg::HeaderRead::Layout},
         {"cut before its scan", baseline.left(scan + 3), jpeg::HeaderRead::NeedMore},
         {"not a JPEG", QByteArray("GIF89a.........."), jpeg::HeaderRead::Other},
     };
     for (const Case& c : cases)
         EXPECT_EQ(jpeg::readLayout(c.bytes, layout), c.read) << c.name;
+    ASSERT_EQ(jpeg::readLayout(writtenJpeg(restarts), layout), jpeg::HeaderRead::Layout);
+    EXPECT_EQ(layout.restartInterval, 7);
+}
+
+// Bands of parts of a picture of 900 rows, with and without restart markers (every MCU row, every
+// second, every 5 and every 7 MCUs, so that most rows begin inside an interval).
+TEST(JpegBands, APartDecodedInBandsHasThePixelsOfTheWholeDecodeCut) {
+    std::vector<JpegKind> kinds(std::begin(Sequential), std::end(Sequential));
+    kinds.push_back({"4:2:0, a restart each row", 3, 2, 2, false, false, 1});
+    kinds.push_back({"4:4:4, a restart every 2 rows", 3, 1, 1, false, false, 2});
+    kinds.push_back({"4:2:0, a restart every 5 MCUs", 3, 2, 2, false, false, 0, 5});
+    kinds.push_back({"grey, a restart every 7 MCUs", 1, 1, 1, false, false, 0, 7});
+    const QSize stored(643, 900);
+    for (const JpegKind& kind : kinds) {
+        const QByteArray file = writtenJpeg(kind, stored);
+        const QImage whole = QImage::fromData(file);
+        ASSERT_EQ(whole.size(), stored) << kind.name;
+        for (const QRect part :
+             {QRect(0, 100, 643, 700), QRect(5, 33, 100, 17), QRect(600, 850, 43, 50),
+              QRect(0, 899, 643, 1), QRect(17, 401, 311, 498)}) {
+            QBuffer buffer;
+            buffer.setData(file);
+            ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+            const QImage got = decodeJpegRegionInBands(buffer, stored, part);
+            ASSERT_EQ(got.size(), part.size())
+                << kind.name << " part " << part.x() << "," << part.y();
+            EXPECT_EQ(maxChannelDifference(got, whole.copy(part)), 0)
+                << kind.name << " part " << part.x() << "," << part.y();
+        }
+    }
+}
+
+TEST(JpegBands, AMissingRestartMarkerIsLeftToTheDecodeFromTheStart) {
+    const QSize stored(643, 900);
+    QByteArray file = writtenJpeg({"restarts", 3, 2, 2, false, false, 1}, stored);
+    // The fifth marker made another: the intervals after it are no longer where the count says.
+    int seen = 0;
+    for (qsizetype i = file.indexOf(QByteArray("\xFF\xDA", 2)); i + 1 < file.size(); ++i)
+        if (uchar(file[i]) == 0xFF && uchar(file[i + 1]) >= 0xD0 && uchar(file[i + 1]) <= 0xD7 &&
+            ++seen == 5) {
+            file[i + 1] = char(0xD6);
+            break;
+        }
+    ASSERT_EQ(seen, 5);
+    QBuffer buffer;
+    buffer.setData(file);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(decodeJpegRegionInBands(buffer, stored, QRect(0, 400, 643, 400)).isNull());
 }
 
 class JpegResumedRegion : public ::testing::Test {

@@ -47,6 +47,7 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
     info.comp_info[0].v_samp_factor = kind.v;
     info.optimize_coding = kind.optimized ? TRUE : FALSE;
     info.restart_in_rows = kind.restartRows;
+    info.restart_interval = JDIMENSION(kind.restartMcus);
     if (kind.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -9,7 +9,7 @@ namespace picture_fixtures {
 /// How a fixture is written: its components (1 grey, 3 colour, 4 CMYK), the first component's
 /// sampling factors (2 x 2 is 4:2:0, 1 x 1 is 4:4:4), whether it is progressive, whether its
 /// Huffman tables are made for it (holding only the codes it uses) and its restart interval in
-/// MCU rows (0: none).
+/// MCU rows or in MCUs (0: none).
 struct JpegKind {
     const char* name;
     int components;
@@ -18,6 +18,7 @@ struct JpegKind {
     bool progressive;
     bool optimized = false;
     int restartRows = 0;
+    int restartMcus = 0;
 };
 
 /// The seven kinds: 4:2:0, 4:4:4, 4:2:2, 4:4:0, grey, CMYK and progressive 4:2:0.
