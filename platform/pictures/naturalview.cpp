@@ -117,8 +117,10 @@ qint64 NaturalViews::gapMs() const {
 }
 
 void NaturalViews::releaseAhead() {
-    // The first part shown decodes alone (the viewer's opening): the parts ahead wait for it.
-    if (decodeMs_ == 0 && shown_ != 0)
+    // The first part decodes alone (the viewer's opening, whose own picture is asked for first,
+    // even before it is shown): the parts ahead wait for it, and for the time it took.
+    if (decodeMs_ == 0 && std::any_of(entries_.begin(), entries_.end(),
+                                      [](const auto& e) { return e->launched && !e->ready; }))
         return;
     while (!waiting_.isEmpty()) {
         const qint64 gap = gapMs();
