@@ -28,6 +28,7 @@ bool readFrame(const QByteArray& b, qsizetype at, int length, Layout& layout) {
     for (int i = 0; i < n; ++i) {
         const int hv = byteAt(b, at + 6 + 3 * i + 1);
         Component c;
+        c.id = byteAt(b, at + 6 + 3 * i);
         c.h = hv >> 4;
         c.v = hv & 15;
         if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
@@ -77,6 +78,8 @@ bool readScan(const QByteArray& b, qsizetype at, int length, Layout& layout) {
     for (int i = 0; i < n; ++i) {
         const int tables = byteAt(b, at + 2 + 2 * i);
         Component& c = layout.components[static_cast<std::size_t>(i)];
+        if (byteAt(b, at + 1 + 2 * i) != c.id)
+            return false; // the scan takes the components in another order than the frame
         c.dcTable = tables >> 4;
         c.acTable = tables & 15;
         if (c.dcTable > 3 || c.acTable > 3 || !layout.dc[std::size_t(c.dcTable)].present ||

@@ -19,6 +19,7 @@ struct HuffmanSpec {
 };
 
 struct Component {
+    int id = 0;
     int h = 1;
     int v = 1;
     int dcTable = 0;

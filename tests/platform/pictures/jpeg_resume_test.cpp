@@ -114,8 +114,12 @@ TEST(JpegResume, OnlySequentialFilesAreResumed) {
         QByteArray bytes;
         jpeg::HeaderRead read;
     };
+    // The scan naming the first two components the other way round.
+    QByteArray swapped = baseline;
+    std::swap(swapped[scan + 5], swapped[scan + 7]);
     const Case cases[] = {
         {"baseline", baseline, jpeg::HeaderRead::Layout},
+        {"components out of the frame's order", swapped, jpeg::HeaderRead::Other},
         {"progressive", writtenJpeg(JpegKinds[6]), jpeg::HeaderRead::Other},
         {"restart markers", writtenJpeg(restarts), jpeg::HeaderRead::Layout},
         {"cut before its scan", baseline.left(scan + 3), jpeg::HeaderRead::NeedMore},
