@@ -45,15 +45,22 @@ void dropWhatCancelledReadersSay(QtMsgType type, const QMessageLogContext& conte
 } // namespace
 
 Scope::Scope(const std::atomic<bool>& flag)
+    : Scope(&flag) {}
+
+Scope::Scope(const std::atomic<bool>* flag)
     : outer_(current) {
     static std::once_flag installed;
     std::call_once(installed,
                    [] { passOn.store(qInstallMessageHandler(dropWhatCancelledReadersSay)); });
-    current = &flag;
+    current = flag;
 }
 
 Scope::~Scope() {
     current = outer_;
+}
+
+const std::atomic<bool>* flag() {
+    return current;
 }
 
 bool requested() {

@@ -11,11 +11,12 @@
 // the readers' messages while the decode of their thread is cancelled and hands on all others.
 namespace platform::decodecancel {
 
-/// While it lives, the decodes of this thread are cancelled once flag is set. Scopes nest; the
-/// inner one holds until it ends.
+/// While it lives, the decodes of this thread are cancelled once flag is set (a null flag: never).
+/// Scopes nest; the inner one holds until it ends.
 class Scope {
 public:
     explicit Scope(const std::atomic<bool>& flag);
+    explicit Scope(const std::atomic<bool>* flag);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -27,5 +28,9 @@ private:
 /// Whether the decode running on this thread has been cancelled: what it makes then is not the
 /// picture and must be neither kept nor shown.
 bool requested();
+
+/// The flag of the decode running on this thread (null: none): a decode that shares its work out
+/// to other threads hands it on, each of them naming it in a Scope of its own for its share.
+const std::atomic<bool>* flag();
 
 } // namespace platform::decodecancel

@@ -237,7 +237,8 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, Output&
     const int end = rect.y() + rect.height();
     while (int(info.output_scanline) < end) {
         const int y = int(info.output_scanline) - rect.y();
-        if (jpeg_read_scanlines(&info, row, 1) != 1) {
+        // A decode no longer wanted ends at once, also when its bytes are held in memory.
+        if (decodecancel::requested() || jpeg_read_scanlines(&info, row, 1) != 1) {
             jpeg_destroy_decompress(&info);
             return false;
         }
@@ -444,7 +445,7 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
         restarts ? restartStreams(*layout, held, rows, targets)
                  : walkedStreams(*layout, held, rows, targets);
     if (!streams)
-        return std::nullopt;
+        return decodecancel::requested() ? std::optional<QImage>(QImage()) : std::nullopt;
     QImage part(rect.size(),
                 layout->components.size() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (part.isNull())
@@ -454,7 +455,9 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     out.stride = part.bytesPerLine();
     uchar* const rows0 = part.bits();
     std::atomic<bool> failed{false};
+    const std::atomic<bool>* cancelled = decodecancel::flag();
     jpeg::seekPool().runAll(bands.size(), [&](std::size_t k) {
+        const decodecancel::Scope scope(cancelled);
         const Stream& stream = (*streams)[k];
         Output band = out;
         band.rows = rows0 + qsizetype(bands[k].rect.y() - rect.y()) * out.stride;

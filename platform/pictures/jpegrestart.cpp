@@ -1,5 +1,6 @@
 #include "platform/pictures/jpegrestart.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/pictures/jpegseek.h"
 
 #include <algorithm>
@@ -18,13 +19,20 @@ std::optional<std::vector<qsizetype>> findIntervals(const Layout& layout, const 
     // never 0 (a stuffed byte) nor 0xFF (a fill byte), so a marker is told where it stands.
     const std::size_t n = std::size_t(std::max(1, pieces));
     std::vector<std::vector<qsizetype>> found(n);
+    const std::atomic<bool>* cancelled = decodecancel::flag();
     seekPool().runAll(n, [&](std::size_t i) {
+        const decodecancel::Scope scope(cancelled);
         const std::size_t begin = from + (size - from) * i / n;
         const std::size_t end = from + (size - from) * (i + 1) / n;
-        for (std::size_t k = begin; k < end && k + 1 < size; ++k)
+        for (std::size_t k = begin; k < end && k + 1 < size; ++k) {
             if (file[k] == 0xFF && file[k + 1] >= 0xD0 && file[k + 1] <= 0xD7)
                 found[i].push_back(qsizetype(k + 2));
+            if (k % 65536 == 0 && decodecancel::requested())
+                return;
+        }
     });
+    if (decodecancel::requested())
+        return std::nullopt;
     std::vector<qsizetype> starts{qsizetype(from)};
     for (const auto& piece : found)
         starts.insert(starts.end(), piece.begin(), piece.end());

@@ -1,5 +1,6 @@
 #include "platform/pictures/jpegseek.h"
 
+#include "platform/core/decodecancel.h"
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
@@ -63,6 +64,9 @@ void walk(Search& s, std::size_t i) {
         }
         const Mark m = w.mark();
         good = m;
+        // A decode no longer wanted stops its walks too.
+        if (m.mcu % 256 == 0 && decodecancel::requested())
+            break;
         piece.reachedEnd = m.bit >= end;
         // The first piece's walk is the true one: it ends at the last target at the latest.
         const bool last = piece.reachedEnd || (i == 0 && m.mcu == s.targets.back());
@@ -166,7 +170,13 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
         search->pieces[i].from = from + (size - from) * i / n;
         search->pieces[i].to = from + (size - from) * (i + 1) / n;
     }
-    seekPool().runAll(n, [&](std::size_t i) { walk(*search, i); });
+    const std::atomic<bool>* cancelled = decodecancel::flag();
+    seekPool().runAll(n, [&](std::size_t i) {
+        const decodecancel::Scope scope(cancelled);
+        walk(*search, i);
+    });
+    if (decodecancel::requested())
+        return std::nullopt;
     return join(*search);
 }
 

@@ -1,5 +1,7 @@
-// Running a batch of jobs side by side on a pool and the calling thread: each runs once, and the
-// batch ends even when every worker is busy, or a job throws.
+// Running a batch of jobs side by side on a pool and the calling thread: each runs once, the
+// batch ends even when every worker is busy, or a job throws, and a decode that shares its work
+// out so hands its cancelling on.
+#include "platform/core/decodecancel.h"
 #include "platform/core/threadpool.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,28 @@ TEST(WorkerPoolRunAll, WithEveryWorkerBusyTheCallerRunsThemAll) {
     }
     released.notify_all();
     pool.waitForDone();
+}
+
+TEST(WorkerPoolRunAll, ADecodeHandsItsCancellingOnToTheJobsItSharesOut) {
+    namespace cancel = platform::decodecancel;
+    WorkerPool pool(4);
+    std::atomic<bool> cancelled{false};
+    const cancel::Scope scope(cancelled);
+    const std::atomic<bool>* flag = cancel::flag();
+    ASSERT_EQ(flag, &cancelled);
+    for (const bool set : {false, true}) {
+        cancelled = set;
+        std::atomic<int> seen{0};
+        pool.runAll(32, [&](std::size_t) {
+            const cancel::Scope handed(flag);
+            if (cancel::requested())
+                ++seen;
+        });
+        EXPECT_EQ(seen.load(), set ? 32 : 0);
+    }
+    // No flag handed on: nothing there is cancelled.
+    const cancel::Scope none(nullptr);
+    EXPECT_FALSE(cancel::requested());
 }
 
 } // namespace
