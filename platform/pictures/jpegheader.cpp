@@ -181,4 +181,11 @@ HeaderRead readLayout(const QByteArray& b, Layout& layout) {
     }
 }
 
+QByteArray withHeight(const Layout& layout, const QByteArray& header, int height) {
+    QByteArray head = header;
+    head[layout.heightField] = char(height >> 8);
+    head[layout.heightField + 1] = char(height & 0xFF);
+    return head;
+}
+
 } // namespace platform::jpeg

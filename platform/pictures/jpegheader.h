@@ -55,4 +55,8 @@ enum class HeaderRead {
 /// Reads the markers of the file that begins with head, up to the start of its scan's data.
 HeaderRead readLayout(const QByteArray& head, Layout& layout);
 
+/// The file's bytes before its data (header), its frame saying height rows: the head of a stream
+/// that holds the file's rows from some row down.
+QByteArray withHeight(const Layout& layout, const QByteArray& header, int height);
+
 } // namespace platform::jpeg

@@ -307,6 +307,12 @@ std::optional<jpeg::Layout> layoutFrom(QIODevice& device, qint64 fileSize, QByte
     }
 }
 
+// How many pieces the data held is walked or read in side by side: one a core at most.
+int piecesOf(const jpeg::Layout& layout, const QByteArray& held) {
+    return int(
+        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
+}
+
 // A band of the part and the MCU row its stream begins at: the one above its margin.
 struct Band {
     QRect rect;
@@ -341,9 +347,8 @@ std::optional<std::vector<Stream>> walkedStreams(const jpeg::Layout& layout, con
                                                  const std::vector<int>& rows,
                                                  const std::vector<std::int32_t>& targets) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(held.constData());
-    const int pieces = int(
-        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
-    const auto found = jpeg::findMcus(layout, bytes, std::size_t(held.size()), targets, pieces);
+    const auto found =
+        jpeg::findMcus(layout, bytes, std::size_t(held.size()), targets, piecesOf(layout, held));
     if (!found)
         return std::nullopt;
     std::vector<Stream> streams;
@@ -367,16 +372,15 @@ std::optional<std::vector<Stream>> restartStreams(const jpeg::Layout& layout,
                                                   const QByteArray& held,
                                                   const std::vector<int>& rows,
                                                   const std::vector<std::int32_t>& intervals) {
-    const int pieces = int(
-        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
     const auto found =
         jpeg::findIntervals(layout, reinterpret_cast<const std::uint8_t*>(held.constData()),
-                            std::size_t(held.size()), intervals, pieces);
+                            std::size_t(held.size()), intervals, piecesOf(layout, held));
     if (!found)
         return std::nullopt;
     std::vector<Stream> streams;
     for (std::size_t k = 0; k < rows.size(); ++k)
-        streams.push_back({jpeg::restartHead(layout, held.left(layout.dataStart), rows[k]),
+        streams.push_back({jpeg::withHeight(layout, held.left(layout.dataStart),
+                                            layout.height - rows[k] * layout.mcuHeight),
                            (*found)[k], rows[k] * layout.mcuHeight, int(intervals[k] & 7)});
     return streams;
 }

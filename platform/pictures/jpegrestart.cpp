@@ -61,12 +61,4 @@ int restartRowAtOrAbove(const Layout& layout, int row, std::int32_t& interval) {
     return 0;
 }
 
-QByteArray restartHead(const Layout& layout, const QByteArray& header, int row) {
-    QByteArray head = header;
-    const int height = layout.height - row * layout.mcuHeight;
-    head[layout.heightField] = char(height >> 8);
-    head[layout.heightField + 1] = char(height & 0xFF);
-    return head;
-}
-
 } // namespace platform::jpeg

@@ -9,7 +9,8 @@
 // with every DC value back at 0, after the marker that ends the one before, so a decode can start
 // at the MCU row where an interval begins without walking anything. The markers are found by
 // reading the data's bytes in pieces side by side; a stream from an interval's start is the
-// file's header, its height cut to the rows from there down, and the file's bytes from there on.
+// file's header, its height cut to the rows from there down (withHeight), and the file's bytes
+// from there on.
 namespace platform::jpeg {
 
 /// Where each of the restart intervals intervals (ascending, the first being 0) begins in the
@@ -24,9 +25,5 @@ std::optional<std::vector<qsizetype>> findIntervals(const Layout& layout, const 
 /// The last MCU row at or above row where a restart interval begins (0, where the data does,
 /// when none else); that interval's number in interval.
 int restartRowAtOrAbove(const Layout& layout, int row, std::int32_t& interval);
-
-/// The head of the stream that begins at MCU row row, where interval begins: the file's header,
-/// whose bytes before its data are header, its height cut to the rows from there down.
-QByteArray restartHead(const Layout& layout, const QByteArray& header, int row);
 
 } // namespace platform::jpeg

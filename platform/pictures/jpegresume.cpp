@@ -165,10 +165,8 @@ std::optional<Resumption> resumeAtRow(const Layout& layout, const QByteArray& he
             return std::nullopt;
 
     Resumption out;
-    out.head = header;
-    const int height = layout.mcuHeight + layout.height - row * layout.mcuHeight;
-    out.head[layout.heightField] = char(height >> 8);
-    out.head[layout.heightField + 1] = char(height & 0xFF);
+    out.head =
+        withHeight(layout, header, layout.mcuHeight + layout.height - row * layout.mcuHeight);
     BitWriter bits(out.head);
     std::vector<std::size_t> next(n, 0);
     for (int m = 0; m < layout.mcusPerRow; ++m)

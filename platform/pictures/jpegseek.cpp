@@ -4,7 +4,6 @@
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace platform::jpeg {
 
@@ -32,10 +31,10 @@ struct Piece {
 
 // What the walks share.
 struct Search {
-    Layout layout;
-    const std::uint8_t* file = nullptr;
-    std::size_t size = 0;
-    std::vector<std::int32_t> targets;
+    const Layout& layout;
+    const std::uint8_t* file;
+    std::size_t size;
+    const std::vector<std::int32_t>& targets;
     std::vector<Piece> pieces;
 };
 
@@ -159,25 +158,20 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
     if (targets.empty() || targets.front() < 0 || from >= size ||
         !std::is_sorted(targets.begin(), targets.end()))
         return std::nullopt;
-    auto search = std::make_unique<Search>();
-    search->layout = layout;
-    search->file = file;
-    search->size = size;
-    search->targets = targets;
     const std::size_t n = std::size_t(std::max(1, pieces));
-    search->pieces = std::vector<Piece>(n);
+    Search search{layout, file, size, targets, std::vector<Piece>(n)};
     for (std::size_t i = 0; i < n; ++i) {
-        search->pieces[i].from = from + (size - from) * i / n;
-        search->pieces[i].to = from + (size - from) * (i + 1) / n;
+        search.pieces[i].from = from + (size - from) * i / n;
+        search.pieces[i].to = from + (size - from) * (i + 1) / n;
     }
     const std::atomic<bool>* cancelled = decodecancel::flag();
     seekPool().runAll(n, [&](std::size_t i) {
         const decodecancel::Scope scope(cancelled);
-        walk(*search, i);
+        walk(search, i);
     });
     if (decodecancel::requested())
         return std::nullopt;
-    return join(*search);
+    return join(search);
 }
 
 std::optional<Mark> findMcu(const Layout& layout, const std::uint8_t* file, std::size_t size,

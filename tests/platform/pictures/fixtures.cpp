@@ -27,6 +27,19 @@ void le32(QByteArray& b, qint64 v) {
     le16(b, int((v >> 16) & 0xFFFF));
 }
 
+// A GIF ended: its image data in sub-blocks of at most 255 bytes, their terminator and the
+// trailer.
+QByteArray withSubBlocksAndEnd(QByteArray b, const QByteArray& data) {
+    for (int i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += char(0);
+    b += char(0x3B);
+    return b;
+}
+
 } // namespace
 
 const QList<QRgb>& palette() {
@@ -224,14 +237,7 @@ QByteArray gifPattern() {
     put(5);
     if (nbits > 0)
         data += char(bits & 0xFF);
-    for (int i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        b += char(block.size());
-        b += block;
-    }
-    b += char(0);
-    b += char(0x3B);
-    return b;
+    return withSubBlocksAndEnd(b, data);
 }
 
 QByteArray lzw(const QList<int>& indices, int minimumCodeSize) {
@@ -350,14 +356,7 @@ QByteArray gifFile(const GifSpec& spec) {
     QByteArray data = lzw(stored, spec.minimumCodeSize);
     if (spec.dataBytes >= 0)
         data.truncate(spec.dataBytes);
-    for (int i = 0; i < data.size(); i += 255) {
-        const QByteArray block = data.mid(i, 255);
-        b += char(block.size());
-        b += block;
-    }
-    b += char(0);
-    b += char(0x3B);
-    return b;
+    return withSubBlocksAndEnd(b, data);
 }
 
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
