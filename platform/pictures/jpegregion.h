@@ -8,9 +8,7 @@
 // A part of a JPEG decoded alone, at natural size, by libjpeg-turbo: the inverse DCT, upsampling
 // and colour conversion run only on the part's columns and rows (and a block's margin round them,
 // so that the upsampling at the part's edges sees the same neighbours as in a whole decode), the
-// rows above it are never converted, and the decode stops after the part's last row. A window's
-// part of a 48-megapixel photo takes about 18 ms on 15 cores, against 66 ms for libjpeg's own
-// walk down to it.
+// rows above it are never converted, and the decode stops after the part's last row.
 namespace platform {
 
 /// The rectangle rect of the stored image (as the file holds it, before any EXIF orientation)
