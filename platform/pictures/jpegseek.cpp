@@ -174,10 +174,4 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
     return join(search);
 }
 
-std::optional<Mark> findMcu(const Layout& layout, const std::uint8_t* file, std::size_t size,
-                            std::int32_t target, int pieces) {
-    const auto found = findMcus(layout, file, size, {target}, pieces);
-    return found ? std::optional<Mark>(found->front()) : std::nullopt;
-}
-
 } // namespace platform::jpeg

@@ -27,10 +27,4 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
                                           std::size_t size,
                                           const std::vector<std::int32_t>& targets, int pieces);
 
-/// Where MCU target (counted from 0, row by row) begins in the file held in memory, bytes
-/// [0, size), with the DC values reached before it; the data walked in pieces pieces side by
-/// side (1: alone). Nothing when the bytes held end before it, or a code is in no table.
-std::optional<Mark> findMcu(const Layout& layout, const std::uint8_t* file, std::size_t size,
-                            std::int32_t target, int pieces);
-
 } // namespace platform::jpeg

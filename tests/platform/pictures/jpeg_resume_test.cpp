@@ -40,6 +40,13 @@ const std::uint8_t* bytesOf(const QByteArray& b) {
     return reinterpret_cast<const std::uint8_t*>(b.constData());
 }
 
+// Where one MCU begins, walked in pieces pieces.
+std::optional<jpeg::Mark> markOf(const jpeg::Layout& layout, const std::uint8_t* file,
+                                 std::size_t size, std::int32_t target, int pieces) {
+    const auto found = jpeg::findMcus(layout, file, size, {target}, pieces);
+    return found ? std::optional<jpeg::Mark>(found->front()) : std::nullopt;
+}
+
 jpeg::Layout layoutOf(const QByteArray& file) {
     jpeg::Layout layout;
     EXPECT_EQ(jpeg::readLayout(file, layout), jpeg::HeaderRead::Layout);
@@ -51,19 +58,18 @@ TEST(JpegResume, TheWalkInPiecesFindsWhatTheWalkAloneFinds) {
         const QByteArray file = writtenJpeg(kind, QSize(643, 411));
         const jpeg::Layout layout = layoutOf(file);
         const std::int32_t last = layout.mcusPerRow * layout.mcuRows - 1;
-        const auto start = jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), 0, 1);
+        const auto start = markOf(layout, bytesOf(file), std::size_t(file.size()), 0, 1);
         ASSERT_TRUE(start) << kind.name;
         EXPECT_EQ(start->bit, std::uint64_t(layout.dataStart) * 8) << kind.name;
         for (const std::int32_t target : {1, layout.mcusPerRow, last / 2 + 3, last}) {
-            const auto alone =
-                jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), target, 1);
+            const auto alone = markOf(layout, bytesOf(file), std::size_t(file.size()), target, 1);
             ASSERT_TRUE(alone) << kind.name << " MCU " << target;
             EXPECT_EQ(alone->mcu, target);
             EXPECT_GT(alone->bit, start->bit);
             // Pieces of a few hundred bytes each: many walkers that must fall into step.
             for (const int pieces : {2, 7, 64, 200}) {
                 const auto side =
-                    jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()), target, pieces);
+                    markOf(layout, bytesOf(file), std::size_t(file.size()), target, pieces);
                 ASSERT_TRUE(side) << kind.name << " MCU " << target << ", " << pieces << " pieces";
                 EXPECT_EQ(side->bit, alone->bit) << kind.name << " MCU " << target;
                 EXPECT_EQ(side->mcu, target);
@@ -72,8 +78,7 @@ TEST(JpegResume, TheWalkInPiecesFindsWhatTheWalkAloneFinds) {
         }
         // The bytes held end before the MCU: nothing, however many pieces.
         for (const int pieces : {1, 8})
-            EXPECT_FALSE(
-                jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size() / 2), last, pieces))
+            EXPECT_FALSE(markOf(layout, bytesOf(file), std::size_t(file.size() / 2), last, pieces))
                 << kind.name;
     }
 }
@@ -85,8 +90,8 @@ TEST(JpegResume, AStreamResumedAtARowDecodesTheFileRows) {
         const QImage whole = QImage::fromData(file);
         ASSERT_FALSE(whole.isNull()) << kind.name;
         for (const int row : {1, 2, layout.mcuRows / 2, layout.mcuRows - 2}) {
-            const auto mark = jpeg::findMcu(layout, bytesOf(file), std::size_t(file.size()),
-                                            row * layout.mcusPerRow, 5);
+            const auto mark =
+                markOf(layout, bytesOf(file), std::size_t(file.size()), row * layout.mcusPerRow, 5);
             ASSERT_TRUE(mark) << kind.name;
             const auto resumed = jpeg::resumeAtRow(layout, file.left(layout.dataStart), *mark,
                                                    bytesOf(file)[mark->bit / 8], row);
