@@ -39,7 +39,9 @@ constexpr int LargeIcon = 32;
 // The picture with the thumbnail that the desktop's thumbnailers made of its file as its display
 // image, where the shared cache holds one that can stand for it; null otherwise.
 PictureRef fromSharedThumbnail(RasterSource& source, QSize display) {
-    QImage shared = sharedThumbnail(source.hostPath, source.identity, source.natural, display);
+    // The desktop's thumbnailers write sRGB.
+    QImage shared = colour::toScreen(
+        sharedThumbnail(source.hostPath, source.identity, source.natural, display), {});
     if (shared.isNull())
         return nullptr;
     return std::make_shared<RasterPicture>(std::move(source), std::move(shared));
@@ -121,6 +123,10 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         throw Error(err::InvalidPicture);
 
     source.coefficientBytes = header.coefficientBytes;
+    source.colours =
+        colour::conversionFor(header.format == PictureFormat::Icon
+                                  ? iconColourFacts(file, header.icons.at(source.imageIndex))
+                                  : header.colours);
     const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
     if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
         // Our decoders read the header as the check above did, and scale as they decode.

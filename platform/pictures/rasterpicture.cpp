@@ -8,6 +8,7 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
+#include "platform/pictures/jpegregion.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
@@ -114,7 +115,7 @@ QImage decodeOurs(const HostFile& file, const RasterSource& source, QSize size) 
     if (!decoder.isValid() || decoder.size() != source.natural)
         return {};
     const decodebudget::Reservation reserved(decoder.workingBytes(size));
-    return decoder.decode(size);
+    return colour::toScreen(decoder.decode(size), source.colours);
 }
 
 } // namespace
@@ -138,10 +139,38 @@ QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) 
                     [&](QImageReader& reader) { return readWithQt(reader, source, size); });
 }
 
+namespace {
+
+// A CMYK JPEG's inks decoded by libjpeg's DCT scaling and converted through its profile before
+// they are scaled: Qt's reader would multiply them out first.
+QImage readCmykJpeg(QImageReader& reader, const RasterSource& source, QSize size) {
+    QIODevice* device = reader.device();
+    const QImageIOHandler::Transformations t = reader.transformation();
+    if (!device || !device->seek(0))
+        return {};
+    const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
+    QImage image = colour::toScreen(decodeJpegScaled(*device, stored,
+                                                     source.transposed ? size.transposed() : size,
+                                                     source.coefficientBytes),
+                                    source.colours);
+    if (image.isNull())
+        return image;
+    image = oriented(image, t);
+    return image.size() == size
+               ? image
+               : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {
+    if (source.format == PictureFormat::Jpeg && source.colours.space == colour::Space::Cmyk) {
+        const QImage image = readCmykJpeg(reader, source, size);
+        return image.size() == size ? image : QImage();
+    }
     const decodebudget::Reservation reserved(qtDecodeBytes(source, size));
     const QImage image = readAtSize(reader, size, source.transposed);
-    return image.size() == size ? image : QImage();
+    return image.size() == size ? colour::toScreen(image, source.colours) : QImage();
 }
 
 QImage decodeRaster(const RasterSource& source, QSize size) {
@@ -179,7 +208,9 @@ double RasterPicture::heightHiMetric() const {
 }
 
 QByteArray RasterPicture::cacheKey(QSize size) const {
-    return keyPrefix_ + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+    // A decode is in the colours of the screen it was made for.
+    return keyPrefix_ + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) +
+           '@' + QByteArray::number(colour::screenProfileGeneration());
 }
 
 QImage RasterPicture::imageAt(QSize size) const {

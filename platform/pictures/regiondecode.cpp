@@ -22,6 +22,15 @@ QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations 
     return r.toRect();
 }
 
+QImage oriented(const QImage& stored, QImageIOHandler::Transformations t) {
+    // As the reader orients a whole image: mirrored and flipped, then turned a quarter.
+    QImage image = stored.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
+                                   t.testFlag(QImageIOHandler::TransformationFlip));
+    if (t.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 bool decodesRegions(const RasterSource& source) {
     return source.format == PictureFormat::Jpeg;
 }
@@ -42,12 +51,8 @@ QImage decodeRasterRegion(const RasterSource& source, QRect region) {
                                         source.coefficientBytes);
         if (image.isNull())
             return image;
-        // As the reader orients a whole image: mirrored and flipped, then turned a quarter.
-        image = image.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
-                               t.testFlag(QImageIOHandler::TransformationFlip));
-        if (t.testFlag(QImageIOHandler::TransformationRotate90))
-            image = image.transformed(QTransform().rotate(90));
-        return image.size() == region.size() ? image : QImage();
+        image = oriented(image, t);
+        return image.size() == region.size() ? colour::toScreen(image, source.colours) : QImage();
     });
 }
 
