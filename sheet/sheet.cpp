@@ -279,6 +279,11 @@ void MostraCartella(QString path) {
 std::int32_t thumbnailsOnSheet() {
     if (running.generation != 0)
         return running.placed;
+    // Before the first fill the sheet holds no thumbnail: the entries of the working folder,
+    // which File1 lists until then, would only be walked as missing elements below the
+    // viewport. Not reading that folder keeps the first layout from waiting on it.
+    if (FOTO().File1.workingFolderUnread())
+        return 0;
     return platform::guarded::valueOr([] { return FOTO().File1.listCount(); }, 0);
 }
 

@@ -103,8 +103,17 @@ void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun) {
     platform::DriveInfo* each = drives.data();
     platform::ReadBatch batch;
     for (qsizetype i = 0; i < drives.size(); ++i)
-        batch.add([each, i] { each[i].readAhead(); });
+        if (drives.at(i).DriveLetter().toUpper() != QLatin1String("A"))
+            batch.add([each, i] { each[i].readAhead(); });
     batch.wait(letEventsRun);
+}
+
+std::optional<QByteArray> readIconFileAhead(const QString& path, bool letEventsRun) {
+    std::optional<QByteArray> bytes;
+    platform::ReadBatch batch;
+    batch.add([&bytes, path] { bytes = platform::readIconFile(path); });
+    batch.wait(letEventsRun);
+    return bytes;
 }
 
 } // namespace vistolo

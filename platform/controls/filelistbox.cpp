@@ -62,7 +62,7 @@ QByteArray workingFolderHost() {
 
 bool isHostFolder(const QByteArray& host) {
     struct stat st {};
-    fscalls::before();
+    fscalls::before(host.constData());
     return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -159,16 +159,24 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    const QByteArray start = workingFolderHost();
-    if (const std::optional<QString> windows = DriveTable::instance().fromHost(start)) {
+    if (const std::optional<QString> windows =
+            DriveTable::instance().fromHost(workingFolderHost())) {
         path_ = *windows;
-        try {
-            files_ = listFolder(start, FolderFilter::Files);
-        } catch (const Error&) {
-            // A working folder that cannot be read lists nothing.
-        }
+        workingFolderUnread_ = true;
     }
     applyPattern();
+}
+
+void FileListBox::readWorkingFolder() const {
+    if (!workingFolderUnread_)
+        return;
+    workingFolderUnread_ = false;
+    try {
+        files_ = read(DriveTable::instance().toHost(path_));
+    } catch (const Error&) {
+        // A working folder that cannot be read lists nothing.
+    }
+    const_cast<FileListBox*>(this)->applyPattern();
 }
 
 void FileListBox::setPattern(const QString& patterns) {
@@ -181,12 +189,14 @@ void FileListBox::setPattern(const QString& patterns) {
 void FileListBox::setPath(const QString& windowsPath) {
     // Both steps may throw; nothing changes until both have succeeded.
     QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
+    workingFolderUnread_ = false;
     path_ = normalisedPath(windowsPath);
     files_ = std::move(files);
     applyPattern();
 }
 
 void FileListBox::clear() {
+    workingFolderUnread_ = false;
     path_.clear();
     fileName_.clear();
     files_.clear();
@@ -232,6 +242,7 @@ void FileListBox::setFileName(const QString& text) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
             files_ = read(DriveTable::instance().toHost(folderPath));
+            workingFolderUnread_ = false;
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -249,12 +260,14 @@ void FileListBox::setFileName(const QString& text) {
 }
 
 std::int32_t FileListBox::listCount() const {
+    readWorkingFolder();
     return static_cast<std::int32_t>(listed_.size());
 }
 
 QString FileListBox::list(std::int32_t i) const {
     if (i < 0)
         throw Error(err::InvalidPropertyArrayIndex);
+    readWorkingFolder();
     if (i >= listed_.size())
         return QString();
     return listed_.at(i);
@@ -265,7 +278,8 @@ QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
 }
 
 void FileListBox::reread() {
-    if (path_.isEmpty())
+    // A working folder not read yet is read, once, when its files are asked for.
+    if (path_.isEmpty() || workingFolderUnread_)
         return;
     try {
         files_ = read(DriveTable::instance().toHost(path_));
@@ -289,6 +303,11 @@ void FileListBox::refreshWidget() {
         return;
     if (!w->isVisible()) {
         w->stale = true;
+        return;
+    }
+    if (workingFolderUnread_) {
+        // Its reading matches the pattern, which fills the box.
+        readWorkingFolder();
         return;
     }
     QStringList shown;

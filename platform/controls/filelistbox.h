@@ -41,7 +41,8 @@ private:
 /// A file list box: the regular files (symbolic links followed) of a folder that match a pattern,
 /// in the listing's alphabetical order. The program keeps it hidden; shown, it lists the names as
 /// the user sees them. Until its path is set it lists the program's working folder (no folder when
-/// that lies in no drive).
+/// that lies in no drive), read only when its files are first asked for: a start that never asks
+/// reads nothing there, which on a share would cost the GUI thread its round trips.
 /// Whether a host path names a folder, links followed.
 bool isHostFolder(const QByteArray& hostPath);
 
@@ -82,6 +83,9 @@ public:
     void setFolderTest(FolderTest test) { folderTest_ = std::move(test); }
 
     std::int32_t listCount() const;
+    /// Whether the box still lists the working folder without having read it: nothing has asked
+    /// for its files, nor set its path.
+    bool workingFolderUnread() const { return workingFolderUnread_; }
     /// The bare name of entry i (0-based). Past the end the empty text, as the toolkit gives;
     /// a negative index throws 381 (invalid property array index).
     QString list(std::int32_t i) const;
@@ -92,13 +96,17 @@ private:
     QList<FolderEntry> read(const QByteArray& hostFolder) const;
     void applyPattern();
     void refreshWidget();
+    /// Reads the working folder when it is still to be read.
+    void readWorkingFolder() const;
 
     QString pattern_ = QStringLiteral("*.*");
     FileNamePattern compiled_;
     QString path_;
     QString fileName_;
-    QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
-    QList<QString> listed_;    ///< the names of those that match the pattern
+    mutable QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
+    mutable QList<QString> listed_;    ///< the names of those that match the pattern
+    /// The working folder, listed until the path is set, has not been read yet.
+    mutable bool workingFolderUnread_ = false;
     Lister lister_;
     FolderTest folderTest_;
 };

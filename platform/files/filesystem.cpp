@@ -19,7 +19,7 @@ bool isSeparator(QChar c) {
 
 // A drive is ready when its root folder can be opened for reading.
 bool rootReadable(const QByteArray& root) {
-    fscalls::before();
+    fscalls::before(root.constData());
     DIR* dir = ::opendir(root.constData());
     if (!dir)
         return false;
@@ -101,7 +101,7 @@ Folder FileSystem::GetFolder(const QString& windowsPath) const {
     if (!drive || !rootReadable(drive->root))
         throw diskNotReady();
     struct stat st {};
-    fscalls::before();
+    fscalls::before(host.constData());
     if (::stat(host.constData(), &st) != 0)
         throw Error(errorNumberOfErrno(errno));
     if (!S_ISDIR(st.st_mode))

@@ -73,7 +73,7 @@ QByteArray UserFolders::stateNow() {
     const QByteArray dirsFile = dirsFileOf(home);
     QByteArray state = home + '\0' + dirsFile + '\0';
     struct stat st {};
-    fscalls::before();
+    fscalls::before(dirsFile.constData());
     if (::stat(dirsFile.constData(), &st) == 0)
         state += QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.' +
                  QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec)) + '.' +
@@ -115,7 +115,7 @@ UserFolders UserFolders::read() {
     }
     const auto add = [&folders](const QByteArray& path, Kind kind) {
         // The folder is also known by its real path, for a home reached through a link.
-        fscalls::before();
+        fscalls::before(path.constData());
         char* real = ::realpath(path.constData(), nullptr);
         folders.entries_ << Entry{path, real ? QByteArray(real) : QByteArray(), kind};
         std::free(real);
