@@ -55,7 +55,7 @@ FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSiz
         return;
     }
     shared_->waker = new Waker;
-    platform::startRead([shared = shared_, self = this] {
+    platform::startRead(platform::Priority::Prefetch, [shared = shared_, self = this] {
         bool isFolder = false;
         QList<platform::FolderEntry> files;
         std::exception_ptr failure;

@@ -179,10 +179,13 @@ void FileListBox::setPattern(const QString& patterns) {
 }
 
 void FileListBox::setPath(const QString& windowsPath) {
-    // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
+    // Both steps may throw; nothing changes until both have succeeded, nor when the reading was
+    // given up.
+    std::optional<QList<FolderEntry>> files = read(DriveTable::instance().toHost(windowsPath));
+    if (!files)
+        return;
     path_ = normalisedPath(windowsPath);
-    files_ = std::move(files);
+    files_ = std::move(*files);
     applyPattern();
 }
 
@@ -231,7 +234,11 @@ void FileListBox::setFileName(const QString& text) {
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(DriveTable::instance().toHost(folderPath));
+            std::optional<QList<FolderEntry>> files =
+                read(DriveTable::instance().toHost(folderPath));
+            if (!files)
+                return;
+            files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -260,15 +267,18 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
-    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+std::optional<QList<FolderEntry>> FileListBox::read(const QByteArray& hostFolder) const {
+    if (lister_)
+        return lister_(hostFolder);
+    return listFolder(hostFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
     if (path_.isEmpty())
         return;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        if (std::optional<QList<FolderEntry>> files = read(DriveTable::instance().toHost(path_)))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

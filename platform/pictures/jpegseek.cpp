@@ -1,18 +1,11 @@
 #include "platform/pictures/jpegseek.h"
 
 #include "platform/core/decodecancel.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 
 #include <algorithm>
 
 namespace platform::jpeg {
-
-namespace {} // namespace
-
-WorkerPool& seekPool() {
-    static WorkerPool pool(WorkerPool::cores());
-    return pool;
-}
 
 namespace {
 
@@ -165,7 +158,7 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
         search.pieces[i].to = from + (size - from) * (i + 1) / n;
     }
     const std::atomic<bool>* cancelled = decodecancel::flag();
-    seekPool().runAll(n, [&](std::size_t i) {
+    Scheduler::program().runAll(Lane::Decode, n, [&](std::size_t i) {
         const decodecancel::Scope scope(cancelled);
         walk(search, i);
     });
