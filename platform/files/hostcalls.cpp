@@ -16,26 +16,26 @@ bool callable(const QByteArray& hostPath) {
     return !hostPath.isEmpty() && !hostPath.contains('\0');
 }
 
-} // namespace
-
-std::optional<struct stat> status(const QByteArray& hostPath) {
+// A status call, stat or lstat, told to the watch first.
+std::optional<struct stat> statusBy(int (*call)(const char*, struct stat*),
+                                    const QByteArray& hostPath) {
     if (!callable(hostPath))
         return std::nullopt;
     struct stat st {};
     fscalls::before();
-    if (::stat(hostPath.constData(), &st) != 0)
+    if (call(hostPath.constData(), &st) != 0)
         return std::nullopt;
     return st;
 }
 
+} // namespace
+
+std::optional<struct stat> status(const QByteArray& hostPath) {
+    return statusBy(::stat, hostPath);
+}
+
 std::optional<struct stat> linkStatus(const QByteArray& hostPath) {
-    if (!callable(hostPath))
-        return std::nullopt;
-    struct stat st {};
-    fscalls::before();
-    if (::lstat(hostPath.constData(), &st) != 0)
-        return std::nullopt;
-    return st;
+    return statusBy(::lstat, hostPath);
 }
 
 bool isFolder(const QByteArray& hostPath) {
