@@ -53,8 +53,7 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         // The design's caption, which a viewer opened again shows until its first picture,
         // names no picture.
-        if (e->type() == QEvent::WindowTitleChange &&
-            ZOOM().caption() != QStringLiteral(" Zoom")) {
+        if (e->type() == QEvent::WindowTitleChange && ZOOM().caption() != QStringLiteral(" Zoom")) {
             seen.push_back({FotoCorrente, clock.elapsed()});
             if (onTitle)
                 QTimer::singleShot(0, [this, n = seen.size()] { onTitle(n); });
