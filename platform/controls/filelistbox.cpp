@@ -1,7 +1,7 @@
 #include "platform/controls/filelistbox.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <QListWidget>
@@ -47,23 +47,10 @@ bool hasWildcards(QStringView text) {
     return text.contains(u'*') || text.contains(u'?');
 }
 
-QByteArray workingFolderHost() {
-    QByteArray buffer(4096, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), static_cast<size_t>(buffer.size())))
-            return QByteArray(buffer.constData());
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace
 
 bool isHostFolder(const QByteArray& host) {
-    struct stat st {};
-    fscalls::before();
-    return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return hostcalls::isFolder(host);
 }
 
 namespace {
@@ -159,7 +146,7 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    const QByteArray start = workingFolderHost();
+    const QByteArray start = hostcalls::currentFolder();
     if (const std::optional<QString> windows = DriveTable::instance().fromHost(start)) {
         path_ = *windows;
         try {
