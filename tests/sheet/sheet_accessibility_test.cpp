@@ -112,13 +112,7 @@ TEST_F(SheetReading, ASecondFillWithFewerPicturesLeavesOnlyItsOwn) {
     // together, told as their layer's new last child, and nothing of them is told one by one.
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::Graphic).size(), 7u);
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::StaticText).size(), 7u);
-    const auto coming = [&] {
-        std::vector<AccessibilityOn::Announced> found;
-        for (const AccessibilityOn::Announced& a : on.announced)
-            if (a.type == QAccessible::ObjectCreated)
-                found.push_back(a);
-        return found;
-    };
+    const auto coming = [&] { return on.of(QAccessible::ObjectCreated); };
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !coming().empty() && coming().back().index == 7; }, 10000));
     EXPECT_EQ(coming().back().role, QAccessible::StaticText);

@@ -218,15 +218,8 @@ TEST_F(Sheet, PlacesStayRightThroughManyControlsComingAndGoing) {
 // Runs events until the controls gathered so far have been announced: the first announcement of
 // a control's coming.
 std::vector<AccessibilityOn::Announced> waitForComing(const AccessibilityOn& on) {
-    const auto coming = [&] {
-        std::vector<AccessibilityOn::Announced> found;
-        for (const AccessibilityOn::Announced& a : on.announced)
-            if (a.type == QAccessible::ObjectCreated)
-                found.push_back(a);
-        return found;
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !coming().empty(); }, 10000));
-    return coming();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !on.of(QAccessible::ObjectCreated).empty(); }, 10000));
+    return on.of(QAccessible::ObjectCreated);
 }
 
 TEST_F(Sheet, ControlsComingTogetherAreAnnouncedOnceAsTheLastNewChildOfTheirLayer) {
