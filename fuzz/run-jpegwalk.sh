@@ -40,4 +40,4 @@ for d in /work/shared/corpus "$root/../shared/corpus"; do
   fi
 done
 
-run_fuzzer "$build/fuzz/jpegwalk_fuzz" 2048 262144
+run_fuzzer "$build/fuzz/jpegwalk_fuzz" 2048 4194304 5
