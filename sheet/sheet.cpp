@@ -88,12 +88,21 @@ QSize thumbnailDisplaySize(Foto& f) {
     return f.Foto1(0).displaySize();
 }
 
+// The entries of File1, one thumbnail each. Until the first fill it lists the working folder, of
+// which no thumbnail was ever made: its entries would only be walked as missing elements, so
+// that folder is not read for them (on a share the GUI thread would wait for it).
+std::int32_t entriesWithThumbnails(const Foto& f) {
+    if (f.File1.workingFolderUnread())
+        return 0;
+    return platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+}
+
 // The old thumbnails go, as many as the list held before it is pointed at the new folder, and the
 // decodes asked for their pixels. Tens of thousands of them take a while to go: events run every
 // few milliseconds. Whether the fill goes on.
 bool removeOldThumbnails(Foto& f, const Fill& fill) {
     thumbnailpixels::reset();
-    const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+    const std::int32_t old = entriesWithThumbnails(f);
     QElapsedTimer slice;
     slice.start();
     for (std::int32_t i = 0; i < old; ++i) {
@@ -114,23 +123,24 @@ bool removeOldThumbnails(Foto& f, const Fill& fill) {
 // ahead (the prefetch). A newer fill that ran meanwhile has pointed the list at its own folder,
 // which this one's reading then leaves alone. Whether the fill goes on.
 bool readFolder(Foto& f, const QString& path, FolderPrefetch& prefetch, const Fill& fill) {
-    f.File1.setLister([&](const QByteArray& host) {
+    f.File1.setLister([&](const QString& folder) -> std::optional<QList<platform::FolderEntry>> {
         QList<platform::FolderEntry> entries;
-        if (prefetch.reads(host))
+        if (prefetch.reads(folder))
             entries = prefetch.files();
         else
             platform::runWhileEventsRun(
-                [&] { entries = platform::listFolder(host, platform::FolderFilter::Files); });
+                [&] { entries = platform::listFolderAt(folder, platform::FolderFilter::Files); });
+        // Overtaken meanwhile: the list stays the newer fill's.
         if (fill.overtaken())
-            throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
+            return std::nullopt;
         return entries;
     });
     // Whether the path names a folder is asked off the GUI thread too: on a share that costs.
-    f.File1.setFolderTest([&](const QByteArray& host) {
-        if (prefetch.reads(host))
+    f.File1.setFolderTest([&](const QString& asked) {
+        if (prefetch.reads(asked))
             return prefetch.isFolder();
         bool folder = false;
-        platform::runWhileEventsRun([&] { folder = platform::isHostFolder(host); });
+        platform::runWhileEventsRun([&] { folder = platform::isFolderAt(asked); });
         return folder;
     });
     struct PlainReading {
@@ -279,12 +289,7 @@ void MostraCartella(QString path) {
 std::int32_t thumbnailsOnSheet() {
     if (running.generation != 0)
         return running.placed;
-    // Before the first fill the sheet holds no thumbnail: the entries of the working folder,
-    // which File1 lists until then, would only be walked as missing elements below the
-    // viewport. Not reading that folder keeps the first layout from waiting on it.
-    if (FOTO().File1.workingFolderUnread())
-        return 0;
-    return platform::guarded::valueOr([] { return FOTO().File1.listCount(); }, 0);
+    return entriesWithThumbnails(FOTO());
 }
 
 SheetPosition RiflussoMiniature(std::int32_t count) {

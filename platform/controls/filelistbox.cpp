@@ -1,17 +1,13 @@
 #include "platform/controls/filelistbox.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <QListWidget>
 #include <QStringList>
 
-#include <cerrno>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -47,24 +43,7 @@ bool hasWildcards(QStringView text) {
     return text.contains(u'*') || text.contains(u'?');
 }
 
-QByteArray workingFolderHost() {
-    QByteArray buffer(4096, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), static_cast<size_t>(buffer.size())))
-            return QByteArray(buffer.constData());
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace
-
-bool isHostFolder(const QByteArray& host) {
-    struct stat st {};
-    fscalls::before(host.constData());
-    return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 namespace {
 
@@ -159,24 +138,37 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    if (const std::optional<QString> windows =
-            DriveTable::instance().fromHost(workingFolderHost())) {
-        path_ = *windows;
-        workingFolderUnread_ = true;
-    }
     applyPattern();
 }
 
+void FileListBox::locateWorkingFolder() const {
+    if (!workingFolderUnlocated_)
+        return;
+    workingFolderUnlocated_ = false;
+    if (const std::optional<QString> windows =
+            DriveTable::instance().fromHost(hostcalls::currentFolder()))
+        path_ = *windows;
+    else
+        workingFolderUnread_ = false;
+}
+
 void FileListBox::readWorkingFolder() const {
+    locateWorkingFolder();
     if (!workingFolderUnread_)
         return;
     workingFolderUnread_ = false;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // A working folder that cannot be read lists nothing.
     }
     const_cast<FileListBox*>(this)->applyPattern();
+}
+
+const QString& FileListBox::path() const {
+    locateWorkingFolder();
+    return path_;
 }
 
 void FileListBox::setPattern(const QString& patterns) {
@@ -187,16 +179,19 @@ void FileListBox::setPattern(const QString& patterns) {
 }
 
 void FileListBox::setPath(const QString& windowsPath) {
-    // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
-    workingFolderUnread_ = false;
+    // Both steps may throw; nothing changes until both have succeeded, nor when the reading was
+    // given up.
+    std::optional<QList<FolderEntry>> files = read(windowsPath);
+    if (!files)
+        return;
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_ = normalisedPath(windowsPath);
-    files_ = std::move(files);
+    files_ = std::move(*files);
     applyPattern();
 }
 
 void FileListBox::clear() {
-    workingFolderUnread_ = false;
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_.clear();
     fileName_.clear();
     files_.clear();
@@ -208,6 +203,9 @@ void FileListBox::setFileName(const QString& text) {
         fileName_.clear();
         return;
     }
+    // A text without a drive is taken inside the working folder while the path was never set.
+    if (text.size() < 2 || text.at(1) != QLatin1Char(':'))
+        locateWorkingFolder();
     // The folder part ends at the last separator, or at the drive's colon ("C:*.jpg").
     qsizetype cut =
         std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
@@ -227,22 +225,20 @@ void FileListBox::setFileName(const QString& text) {
 
     // A folder comes first: host names may hold '*' and '?', and the program re-reads an
     // unchanged folder with setFileName(path()).
+    // A text that is not a path of any drive is a plain name, or a folder part refused below.
     const QString full = resolve(text);
-    std::optional<QByteArray> host;
-    try {
-        host = DriveTable::instance().toHost(full);
-    } catch (const Error&) {
-        // Not a path of any drive: a plain name, or a folder part that is refused below.
-    }
-    if (host && (folderTest_ ? folderTest_(*host) : isHostFolder(*host))) {
+    if (folderTest_ ? folderTest_(full) : isFolderAt(full)) {
         setPath(full);
         return;
     }
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(DriveTable::instance().toHost(folderPath));
-            workingFolderUnread_ = false;
+            std::optional<QList<FolderEntry>> files = read(folderPath);
+            if (!files)
+                return;
+            workingFolderUnlocated_ = workingFolderUnread_ = false;
+            files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -273,16 +269,19 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
-    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+std::optional<QList<FolderEntry>> FileListBox::read(const QString& windowsFolder) const {
+    if (lister_)
+        return lister_(windowsFolder);
+    return listFolderAt(windowsFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
     // A working folder not read yet is read, once, when its files are asked for.
-    if (path_.isEmpty() || workingFolderUnread_)
+    if (workingFolderUnread_ || path_.isEmpty())
         return;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

@@ -6,6 +6,7 @@
 // lets it go.
 #include "app/requestloop.h"
 #include "platform/core/fscalls.h"
+#include "platform/files/kernel.h"
 #include "tree_fixture.h"
 
 #include <QMutex>
@@ -29,6 +30,7 @@ std::atomic<int> callsOnGuiThread{0};
 
 QMutex pathsMutex;
 QByteArrayList pathsAsked;
+QByteArrayList pathsOnGuiThread;
 
 // A path that the file system never answers while the test holds it (a share gone away):
 // every call naming it or a path below it waits.
@@ -48,6 +50,8 @@ void notePath(const char* hostPath) {
     {
         QMutexLocker lock(&pathsMutex);
         pathsAsked << path;
+        if (QThread::currentThreadId() == guiThread.load())
+            pathsOnGuiThread << path;
     }
     if (stuckPath.isEmpty() || !(path == stuckPath || path.startsWith(stuckPath + '/')))
         return;
@@ -72,9 +76,12 @@ protected:
         folders({QStringLiteral("a/dischetto/dentro"), QStringLiteral("c/uno/alfa"),
                  QStringLiteral("c/due"), QStringLiteral("c/lento/sotto"),
                  QStringLiteral("d/tre/beta")});
+        // The program's own data folder is found once, from its installation, before any window.
+        (void)platform::dataDirectory();
         guiThread = QThread::currentThreadId();
         callsOnGuiThread = 0;
         pathsAsked.clear();
+        pathsOnGuiThread.clear();
         platform::fscalls::setWatcher(countCall);
         platform::fscalls::setPathWatcher(notePath);
     }
@@ -121,7 +128,6 @@ TEST_F(StartReads, TheStartReadsOffTheGuiThreadAndNeverReadsDriveA) {
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(fixture.path() + QStringLiteral("/c/due")));
     start(QStringLiteral("A=a;C=c|SISTEMA;D=d"));
-    QDir::setCurrent(before);
 
     // The start did its reads: both levels of C and D are in the tree, A has its node.
     EXPECT_FALSE(node(QStringLiteral("C:\\uno\\alfa")).isNull());
@@ -129,13 +135,14 @@ TEST_F(StartReads, TheStartReadsOffTheGuiThreadAndNeverReadsDriveA) {
     EXPECT_EQ(node(3).text(), QStringLiteral("A:"));
     EXPECT_TRUE(asked(QStringLiteral("c/uno/alfa")));
 
-    EXPECT_EQ(callsOnGuiThread.load(), 0);
+    EXPECT_EQ(callsOnGuiThread.load(), 0) << pathsOnGuiThread.join(' ').toStdString();
     EXPECT_FALSE(asked(QStringLiteral("a"))) << "drive A's folder was read";
     EXPECT_EQ(nodes(), 12) << "Desktop, Computer, A, C with 5 folders, D with 2";
     // File1's folder is read when it is first asked for, and lists what it always did.
     EXPECT_EQ(foto->File1.path(), QStringLiteral("C:\\due"));
     EXPECT_EQ(foto->File1.listCount(), 1);
     EXPECT_EQ(foto->File1.list(0), QStringLiteral("foto.bmp"));
+    QDir::setCurrent(before);
 }
 
 TEST_F(StartReads, TheWindowAnswersWhileAReadOfTheStartNeverComesBack) {
