@@ -38,22 +38,12 @@ private:
         reads_.icons.insert(path, std::move(facts));
     }
 
-    template <typename T, typename Ask> static ReadOutcome<T> ask(Ask&& question) {
-        ReadOutcome<T> outcome;
-        try {
-            outcome.set(question());
-        } catch (...) {
-            outcome.fail(std::current_exception());
-        }
-        return outcome;
-    }
-
     void readTop() {
         ReadOutcome<platform::Folder> folder =
-            ask<platform::Folder>([&] { return platform::FileSystem().GetFolder(path_); });
+            platform::outcomeOf([&] { return platform::FileSystem().GetFolder(path_); });
         // A folder that was not found is not listed: the failure stays the lookup's.
         ReadOutcome<QList<platform::Folder>> subfolders =
-            ask<QList<platform::Folder>>([&] { return folder.get().SubFolders(); });
+            platform::outcomeOf([&] { return folder.get().SubFolders(); });
         const QList<platform::Folder> found = subfolders.valueOr({});
         {
             QMutexLocker lock(&mutex_);
@@ -69,7 +59,7 @@ private:
 
     void readInner(const platform::Folder& s) {
         ReadOutcome<QList<platform::Folder>> inner =
-            ask<QList<platform::Folder>>([&] { return s.SubFolders(); });
+            platform::outcomeOf([&] { return s.SubFolders(); });
         const QList<platform::Folder> found = inner.valueOr({});
         {
             QMutexLocker lock(&mutex_);

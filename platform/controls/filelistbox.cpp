@@ -1,17 +1,13 @@
 #include "platform/controls/filelistbox.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <QListWidget>
 #include <QStringList>
 
-#include <cerrno>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -47,24 +43,7 @@ bool hasWildcards(QStringView text) {
     return text.contains(u'*') || text.contains(u'?');
 }
 
-QByteArray workingFolderHost() {
-    QByteArray buffer(4096, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), static_cast<size_t>(buffer.size())))
-            return QByteArray(buffer.constData());
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace
-
-bool isHostFolder(const QByteArray& host) {
-    struct stat st {};
-    fscalls::before();
-    return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 namespace {
 
@@ -159,7 +138,7 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    const QByteArray start = workingFolderHost();
+    const QByteArray start = hostcalls::currentFolder();
     if (const std::optional<QString> windows = DriveTable::instance().fromHost(start)) {
         path_ = *windows;
         try {
@@ -180,7 +159,7 @@ void FileListBox::setPattern(const QString& patterns) {
 
 void FileListBox::setPath(const QString& windowsPath) {
     // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
+    QList<FolderEntry> files = read(windowsPath);
     path_ = normalisedPath(windowsPath);
     files_ = std::move(files);
     applyPattern();
@@ -217,21 +196,16 @@ void FileListBox::setFileName(const QString& text) {
 
     // A folder comes first: host names may hold '*' and '?', and the program re-reads an
     // unchanged folder with setFileName(path()).
+    // A text that is not a path of any drive is a plain name, or a folder part refused below.
     const QString full = resolve(text);
-    std::optional<QByteArray> host;
-    try {
-        host = DriveTable::instance().toHost(full);
-    } catch (const Error&) {
-        // Not a path of any drive: a plain name, or a folder part that is refused below.
-    }
-    if (host && (folderTest_ ? folderTest_(*host) : isHostFolder(*host))) {
+    if (folderTest_ ? folderTest_(full) : isFolderAt(full)) {
         setPath(full);
         return;
     }
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(DriveTable::instance().toHost(folderPath));
+            files_ = read(folderPath);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -260,15 +234,15 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
-    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+QList<FolderEntry> FileListBox::read(const QString& windowsFolder) const {
+    return lister_ ? lister_(windowsFolder) : listFolderAt(windowsFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
     if (path_.isEmpty())
         return;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        files_ = read(path_);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

@@ -130,7 +130,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         return std::make_shared<RasterPicture>(std::move(source), std::move(image));
     }
 
-    const std::unique_ptr<QIODevice> device = file.device();
+    const std::unique_ptr<QIODevice> device = readerDevice(file, header.format);
     if (!device)
         throw Error(err::InvalidPicture);
     QImageReader reader(device.get(), qtFormatName(header.format));

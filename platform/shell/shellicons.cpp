@@ -1,7 +1,7 @@
 #include "platform/shell/shellicons.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/hostfile.h"
 #include "platform/shell/drawnicons.h"
 
@@ -310,12 +310,11 @@ ShellPathFacts readShellPathFacts(const QString& windowsPath,
     // the hidden drive of the Windows directory is a folder like any other.
     if (drive && !drive->hidden && isDriveRoot(windowsPath))
         return ofKind(List::driveIndex(drive->kind));
-    struct stat st {};
-    fscalls::before();
-    if (::stat(host.constData(), &st) != 0)
+    const std::optional<struct stat> st = hostcalls::status(host);
+    if (!st)
         return {};
-    if (!S_ISDIR(st.st_mode))
-        return ofKind((st.st_mode & 0111) ? List::Application : List::Document);
+    if (!S_ISDIR(st->st_mode))
+        return ofKind((st->st_mode & 0111) ? List::Application : List::Document);
     const QString own = directoryIcon(host);
     if (!own.isEmpty()) {
         ShellPathFacts facts = ofKind(List::Folder);
