@@ -185,8 +185,8 @@ private:
     bool framed_ = false;
     bool scanned_ = false;
     int restartInterval_ = 0;
-    std::array<HuffmanSpec, 4> dcSpecs_;
-    std::array<HuffmanSpec, 4> acSpecs_;
+    std::array<HuffmanTable, 4> dcSpecs_;
+    std::array<HuffmanTable, 4> acSpecs_;
     QByteArray segments_;  ///< the segments before the first scan that the stream keeps
     QByteArray frameBody_; ///< the frame's segment, which the stream's frame repeats
     QByteArray firstScan_; ///< the first scan's segment, read by begin() and taken by finish()
@@ -314,7 +314,7 @@ bool Reader::tables(const QByteArray& b) {
         const int index = byteAt(i);
         if ((index & 0xEC) != 0)
             return false; // a class other than DC and AC, or a slot beyond the fourth
-        HuffmanSpec spec;
+        HuffmanTable spec;
         spec.present = true;
         int total = 0;
         for (std::size_t l = 1; l <= 16; ++l) {
@@ -355,7 +355,7 @@ bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
     std::array<HuffmanDecoder, 4> decoders;
     if (ah == 0)
         for (const ScanPart& part : parts) {
-            const HuffmanSpec& spec = dcSpecs_[std::size_t(part.dcTable)];
+            const HuffmanTable& spec = dcSpecs_[std::size_t(part.dcTable)];
             if (!spec.present || std::any_of(spec.values.begin(), spec.values.end(),
                                              [](std::uint8_t v) { return v > 15; }))
                 return false;
@@ -598,7 +598,7 @@ bool Reader::scan(const QByteArray& b) {
     if (ss != 0) {
         // An AC scan: its table must be one libjpeg takes; only a component of scale 2 needs
         // its values, the others' bytes are passed over.
-        const HuffmanSpec& spec = acSpecs_[std::size_t(parts[0].acTable)];
+        const HuffmanTable& spec = acSpecs_[std::size_t(parts[0].acTable)];
         if (!spec.present || !HuffmanDecoder(spec).valid())
             return false;
         Plane& p = frame_.planes[std::size_t(parts[0].plane)];
@@ -722,7 +722,7 @@ private:
 
 // A table's codes by value.
 struct Encoder {
-    explicit Encoder(const HuffmanSpec& spec) {
+    explicit Encoder(const HuffmanTable& spec) {
         const Codes c = canonicalCodes(spec);
         for (std::size_t k = 0; k < c.codes.size(); ++k) {
             codes[spec.values[k]] = c.codes[k];
@@ -755,23 +755,23 @@ void putValue(BitWriter& w, std::int32_t value, int n) {
 // The stream's tables: DC differences of 0 to 15 bits, the short ones first; an AC table with
 // the end of block alone (a single 0 bit), for the components whose inverse DCT reads the DC
 // value only; and one with every run and size, for those that read AC values too.
-HuffmanSpec dcTable() {
-    HuffmanSpec spec;
+HuffmanTable dcTable() {
+    HuffmanTable spec;
     spec.present = true;
     spec.counts = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
     for (int v = 0; v < 16; ++v)
         spec.values.push_back(std::uint8_t(v));
     return spec;
 }
-HuffmanSpec endOfBlockTable() {
-    HuffmanSpec spec;
+HuffmanTable endOfBlockTable() {
+    HuffmanTable spec;
     spec.present = true;
     spec.counts[1] = 1;
     spec.values = {0};
     return spec;
 }
-HuffmanSpec acTable() {
-    HuffmanSpec spec;
+HuffmanTable acTable() {
+    HuffmanTable spec;
     spec.present = true;
     spec.values = {0x00, 0xF0};
     for (int r = 0; r < 16; ++r)
@@ -782,7 +782,7 @@ HuffmanSpec acTable() {
     return spec;
 }
 
-void putTable(QByteArray& out, int index, const HuffmanSpec& spec) {
+void putTable(QByteArray& out, int index, const HuffmanTable& spec) {
     out += char(index);
     for (std::size_t l = 1; l <= 16; ++l)
         out += char(spec.counts[l]);
@@ -803,9 +803,9 @@ QByteArray Reader::stream() const {
     QByteArray out("\xFF\xD8", 2);
     out += segments_;
     putSegment(out, 0xC0, frameBody_);
-    const HuffmanSpec dcSpec = dcTable();
-    const HuffmanSpec eobSpec = endOfBlockTable();
-    const HuffmanSpec acSpec = acTable();
+    const HuffmanTable dcSpec = dcTable();
+    const HuffmanTable eobSpec = endOfBlockTable();
+    const HuffmanTable acSpec = acTable();
     QByteArray tables;
     putTable(tables, 0x00, dcSpec);
     putTable(tables, 0x10, eobSpec);
