@@ -1,16 +1,11 @@
 #include "platform/pictures/jpegseek.h"
 
 #include "platform/core/decodecancel.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 
 #include <algorithm>
 
 namespace platform::jpeg {
-
-WorkerPool& seekPool() {
-    static WorkerPool pool(WorkerPool::cores());
-    return pool;
-}
 
 namespace {
 
@@ -168,7 +163,7 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
         search.pieces[i].to = from + (size - from) * (i + 1) / n;
     }
     const std::atomic<bool>* cancelled = decodecancel::flag();
-    seekPool().runAll(n, [&](std::size_t i) {
+    Scheduler::program().runAll(Lane::Decode, n, [&](std::size_t i) {
         const decodecancel::Scope scope(cancelled);
         walkPiece(search, i);
     });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/threadpool.h"
 #include "platform/pictures/jpegentropy.h"
 
 #include <optional>
@@ -15,9 +14,6 @@
 // set off by the difference. A piece whose walker never fell into step is walked again by the
 // true walk, so the answer is always the one a walk from the start gives.
 namespace platform::jpeg {
-
-/// The workers that walk pieces and decode bands side by side: one a core.
-WorkerPool& seekPool();
 
 /// Where each MCU listed in targets (ascending, counted from 0, row by row) begins in the file
 /// held in memory, bytes [0, size), with the DC values reached before it. The data is cut into as
