@@ -33,4 +33,4 @@ for icon in "$build"/data/camera.ico "$build"/data/windows/explorer.exe; do
   cp -n "$icon" "$build/seeds/$(basename "$icon").ico"
 done
 
-run_fuzzer "$build/fuzz/loader_fuzz" 4096 262144
+run_fuzzer "$build/fuzz/loader_fuzz" 4096 4194304 5

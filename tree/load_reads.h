@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/error.h"
+#include "platform/core/outcome.h"
 #include "platform/files/filesystem.h"
 #include "platform/shell/shellicons.h"
 
@@ -17,25 +18,7 @@
 namespace vistolo {
 
 /// The outcome of one question to the file-system service: its answer, or what it threw.
-template <typename T> class ReadOutcome {
-public:
-    void set(T value) { value_ = std::move(value); }
-    void fail(std::exception_ptr failure) { failure_ = std::move(failure); }
-    /// The answer; throws what the question threw, as asking it now would.
-    const T& get() const {
-        if (failure_)
-            std::rethrow_exception(failure_);
-        if (!value_)
-            throw platform::Error(platform::err::InternalError);
-        return *value_;
-    }
-    /// The answer, or fallback when there is none.
-    T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
-
-private:
-    std::optional<T> value_;
-    std::exception_ptr failure_;
-};
+template <typename T> using ReadOutcome = platform::Outcome<T>;
 
 /// Everything CaricaSottocartelle asks of one folder and the two levels below it.
 struct FolderLoadReads {

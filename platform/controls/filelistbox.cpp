@@ -7,11 +7,7 @@
 #include <QListWidget>
 #include <QStringList>
 
-#include <cerrno>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -48,10 +44,6 @@ bool hasWildcards(QStringView text) {
 }
 
 } // namespace
-
-bool isHostFolder(const QByteArray& host) {
-    return hostcalls::isFolder(host);
-}
 
 namespace {
 
@@ -166,10 +158,13 @@ void FileListBox::setPattern(const QString& patterns) {
 }
 
 void FileListBox::setPath(const QString& windowsPath) {
-    // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
+    // Both steps may throw; nothing changes until both have succeeded, nor when the reading was
+    // given up.
+    std::optional<QList<FolderEntry>> files = read(windowsPath);
+    if (!files)
+        return;
     path_ = normalisedPath(windowsPath);
-    files_ = std::move(files);
+    files_ = std::move(*files);
     applyPattern();
 }
 
@@ -204,21 +199,19 @@ void FileListBox::setFileName(const QString& text) {
 
     // A folder comes first: host names may hold '*' and '?', and the program re-reads an
     // unchanged folder with setFileName(path()).
+    // A text that is not a path of any drive is a plain name, or a folder part refused below.
     const QString full = resolve(text);
-    std::optional<QByteArray> host;
-    try {
-        host = DriveTable::instance().toHost(full);
-    } catch (const Error&) {
-        // Not a path of any drive: a plain name, or a folder part that is refused below.
-    }
-    if (host && (folderTest_ ? folderTest_(*host) : isHostFolder(*host))) {
+    if (folderTest_ ? folderTest_(full) : isFolderAt(full)) {
         setPath(full);
         return;
     }
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(DriveTable::instance().toHost(folderPath));
+            std::optional<QList<FolderEntry>> files = read(folderPath);
+            if (!files)
+                return;
+            files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -247,15 +240,18 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
-    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+std::optional<QList<FolderEntry>> FileListBox::read(const QString& windowsFolder) const {
+    if (lister_)
+        return lister_(windowsFolder);
+    return listFolderAt(windowsFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
     if (path_.isEmpty())
         return;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <cstdint>
 
@@ -42,9 +43,6 @@ private:
 /// in the listing's alphabetical order. The program keeps it hidden; shown, it lists the names as
 /// the user sees them. Until its path is set it lists the program's working folder (no folder when
 /// that lies in no drive).
-/// Whether a host path names a folder, links followed.
-bool isHostFolder(const QByteArray& hostPath);
-
 class FileListBox final : public Control {
 public:
     FileListBox(const QString& name, QWidget* parent);
@@ -73,12 +71,13 @@ public:
 
     /// How the box reads a folder's files; listFolder unless set. A long procedure that sets the
     /// path of a big folder may read it off the GUI thread while events run (the sheet's fill
-    /// does), and puts the plain reading back after.
-    using Lister = std::function<QList<FolderEntry>(const QByteArray& hostFolder)>;
+    /// does), and puts the plain reading back after. A lister that gives nothing has given the
+    /// reading up (a newer procedure took the box meanwhile): the box is left as it is.
+    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString& windowsFolder)>;
     void setLister(Lister lister) { lister_ = std::move(lister); }
-    /// How the box tells whether a host path is a folder (setFileName); a status call unless set.
+    /// How the box tells whether a path is a folder (setFileName); a status call unless set.
     /// Set and put back with the lister, for the same reason.
-    using FolderTest = std::function<bool(const QByteArray& hostPath)>;
+    using FolderTest = std::function<bool(const QString& windowsPath)>;
     void setFolderTest(FolderTest test) { folderTest_ = std::move(test); }
 
     std::int32_t listCount() const;
@@ -89,7 +88,7 @@ public:
 private:
     class Widget;
     void reread();
-    QList<FolderEntry> read(const QByteArray& hostFolder) const;
+    std::optional<QList<FolderEntry>> read(const QString& windowsFolder) const;
     void applyPattern();
     void refreshWidget();
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <algorithm>
@@ -131,6 +132,18 @@ QList<FolderEntry> listFolder(const QByteArray& hostFolder, FolderFilter filter)
     }
     std::sort(entries.begin(), entries.end(), listedBefore);
     return entries;
+}
+
+QList<FolderEntry> listFolderAt(const QString& windowsFolder, FolderFilter filter) {
+    return listFolder(DriveTable::instance().toHost(windowsFolder), filter);
+}
+
+bool isFolderAt(const QString& windowsPath) {
+    try {
+        return hostcalls::isFolder(DriveTable::instance().toHost(windowsPath));
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 } // namespace platform

@@ -28,7 +28,11 @@ FileIdentity identityOfStat(const struct stat& st) {
 class CancellableFile final : public QFile {
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        return decodecancel::requested() ? -1 : QFile::readData(data, maxSize);
+        if (decodecancel::requested())
+            return -1;
+        const qint64 got = QFile::readData(data, maxSize);
+        fscalls::read(got);
+        return got;
     }
 };
 
@@ -72,6 +76,7 @@ qint64 HostFile::readAt(qint64 offset, char* into, qint64 n) const {
             break;
         done += got;
     }
+    fscalls::read(done);
     return done;
 }
 

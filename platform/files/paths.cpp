@@ -426,4 +426,13 @@ QByteArray hostPath(const QString& windowsPath) {
     return DriveTable::instance().toHost(windowsPath);
 }
 
+bool namesSameHostPath(const QString& a, const QString& b) {
+    const DriveTable& table = DriveTable::instance();
+    try {
+        return table.toHost(a) == table.toHost(b);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 } // namespace platform

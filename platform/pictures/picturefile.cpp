@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/filecursor.h"
+#include "platform/pictures/jpegsegments.h"
 
 #include <QtEndian>
 
@@ -91,6 +92,7 @@ PictureHeader jpegHeader(const HostFile& file) {
     const bool endsWithEoi = file.readAt(file.size() - 2, 2) == QByteArray("\xFF\xD9", 2);
     FileCursor c(file, 2);
     bool inScan = false;
+    int segments = 0;
     for (;;) {
         int m = -1;
         if (inScan) {
@@ -122,7 +124,8 @@ PictureHeader jpegHeader(const HostFile& file) {
         if (m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7))
             continue;
         const int length = c.u16be();
-        if (length < 2)
+        // A file of more segments than any real one is refused before a decoder keeps them.
+        if (length < 2 || ++segments > jpeg::MaxSegments)
             return h;
         const qint64 body = c.pos();
         if (isFrameMarker(m) && h.size.isEmpty()) {
@@ -303,6 +306,8 @@ PictureHeader iconHeader(const HostFile& file, int count) {
         return h; // not an icon directory: the first image would overlap it
     h.format = PictureFormat::Icon;
     h.complete = true;
+    QByteArray image;
+    quint32 imageAt = 0;
     for (int i = 0; i < count; ++i) {
         const int at = 16 * i;
         const quint32 bytes = le32(dir, at + 8);
@@ -321,7 +326,11 @@ PictureHeader iconHeader(const HostFile& file, int count) {
             return w > 0 && hh > 0 && w <= MaxIconSide && hh <= MaxIconSide ? QSize(int(w), int(hh))
                                                                             : QSize();
         };
-        const QByteArray image = file.readAt(offset, 40);
+        // Entries naming the same image (a directory of thousands of them) read it once.
+        if (offset != imageAt || i == 0) {
+            image = file.readAt(offset, 40);
+            imageAt = offset;
+        }
         if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
             e.size = claimed(qFromBigEndian<quint32>(image.constData() + 16),
                              qFromBigEndian<quint32>(image.constData() + 20));
@@ -373,6 +382,12 @@ PictureHeader readPictureHeader(const HostFile& file) {
     if (head.size() >= 6 && le16(head, 0) == 0 && (type == 1 || type == 2) && count > 0)
         return iconHeader(file, count);
     return {};
+}
+
+std::unique_ptr<QIODevice> readerDevice(const HostFile& file, PictureFormat format) {
+    std::unique_ptr<QIODevice> device = file.device();
+    return format == PictureFormat::Jpeg ? jpeg::countedDevice(std::move(device))
+                                         : std::move(device);
 }
 
 QByteArray qtFormatName(PictureFormat format) {

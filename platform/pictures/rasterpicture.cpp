@@ -60,7 +60,7 @@ QImage readFile(const HostFile& file, const RasterSource& source,
                 const std::function<QImage(QImageReader&)>& read) {
     decodelimits::install();
     // The descriptor is shared with any reader opened on the file before: start from its top.
-    const std::unique_ptr<QIODevice> device = file.device();
+    const std::unique_ptr<QIODevice> device = readerDevice(file, source.format);
     if (!device || !device->seek(0))
         return {};
     QImageReader reader(device.get(), qtFormatName(source.format));
