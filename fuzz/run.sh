@@ -21,4 +21,4 @@ for d in /work/shared/corpus/metafiles "$root/../shared/corpus/metafiles"; do
     -exec cp -n {} "$build/seeds/" \; && break
 done
 
-run_fuzzer "$build/fuzz/metafile_fuzz" 3072 65536
+run_fuzzer "$build/fuzz/metafile_fuzz" 3072 1048576 3

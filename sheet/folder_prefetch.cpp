@@ -3,7 +3,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/controls/filelistbox.h"
-#include "platform/core/error.h"
+#include "platform/core/outcome.h"
 #include "platform/core/readbatch.h"
 #include "platform/files/paths.h"
 
@@ -33,12 +33,11 @@ const ModuleState prefetchState([] { waiting().reset(); });
 } // namespace
 
 struct FolderPrefetch::Shared {
-    QByteArray host;
+    QString path;
     platform::FileNamePattern pattern;
     QMutex mutex;
     std::atomic<bool> done{false};
-    QList<platform::FolderEntry> files;
-    std::exception_ptr failure;
+    platform::Outcome<QList<platform::FolderEntry>> files;
     bool isFolder = false;
     QPointer<Waker> waker;
 };
@@ -47,28 +46,16 @@ FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSiz
     : path_(path)
     , displaySize_(displaySize)
     , shared_(std::make_shared<Shared>()) {
+    shared_->path = path;
     shared_->pattern = platform::FileNamePattern(pattern);
-    try {
-        shared_->host = platform::DriveTable::instance().toHost(path);
-    } catch (const platform::Error&) {
-        shared_->done = true;
-        return;
-    }
     shared_->waker = new Waker;
-    platform::startRead([shared = shared_, self = this] {
-        bool isFolder = false;
-        QList<platform::FolderEntry> files;
-        std::exception_ptr failure;
-        try {
-            isFolder = platform::isHostFolder(shared->host);
-            files = platform::listFolder(shared->host, platform::FolderFilter::Files);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    platform::startRead(platform::Priority::Prefetch, [shared = shared_, self = this] {
+        const bool isFolder = platform::isFolderAt(shared->path);
+        platform::Outcome<QList<platform::FolderEntry>> files = platform::outcomeOf(
+            [&] { return platform::listFolderAt(shared->path, platform::FolderFilter::Files); });
         QMutexLocker lock(&shared->mutex);
         shared->isFolder = isFolder;
         shared->files = std::move(files);
-        shared->failure = failure;
         shared->done = true;
         // The decodes start on the GUI thread as soon as it runs events; a reading that is gone
         // has taken its waker with it.
@@ -83,8 +70,8 @@ FolderPrefetch::~FolderPrefetch() {
     delete shared_->waker.data();
 }
 
-bool FolderPrefetch::reads(const QByteArray& host) const {
-    return !shared_->host.isEmpty() && host == shared_->host;
+bool FolderPrefetch::reads(const QString& folder) const {
+    return platform::namesSameHostPath(path_, folder);
 }
 
 void FolderPrefetch::wait() {
@@ -95,9 +82,7 @@ void FolderPrefetch::wait() {
 QList<platform::FolderEntry> FolderPrefetch::files() {
     wait();
     QMutexLocker lock(&shared_->mutex);
-    if (shared_->failure)
-        std::rethrow_exception(shared_->failure);
-    return shared_->files;
+    return shared_->files.get();
 }
 
 bool FolderPrefetch::isFolder() {
@@ -114,10 +99,10 @@ void FolderPrefetch::startDecodes() {
     QStringList paths;
     {
         QMutexLocker lock(&shared_->mutex);
-        if (shared_->failure || !shared_->isFolder)
+        if (shared_->files.failed() || !shared_->isFolder)
             return;
         const QString below = path_.endsWith(QLatin1Char('\\')) ? path_ : path_ + QLatin1Char('\\');
-        for (const platform::FolderEntry& e : std::as_const(shared_->files))
+        for (const platform::FolderEntry& e : shared_->files.get())
             if (shared_->pattern.matches(e.name))
                 paths << below + e.name;
     }

@@ -3,7 +3,6 @@
 #include "platform/files/folderlisting.h"
 #include "sheet/thumbnaildecodes.h"
 
-#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -18,19 +17,20 @@ namespace vistolo {
 class FolderPrefetch {
 public:
     /// Starts reading the folder at a Windows-form path, for a list of the pattern and thumbnails
-    /// of the size given. A path that names no host folder reads nothing.
+    /// of the size given. A path outside every drive is no folder, and its listing fails as
+    /// listing it would.
     FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize);
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
 
     const QString& path() const { return path_; }
-    /// Whether the reading is of this host folder.
-    bool reads(const QByteArray& host) const;
+    /// Whether the reading is of the folder at this Windows-form path (the same host folder).
+    bool reads(const QString& folder) const;
     /// The folder's files, waiting for them while letting events run; throws what the listing
     /// threw.
     QList<platform::FolderEntry> files();
-    /// Whether the host folder is a folder, waiting as files() does.
+    /// Whether the path names a folder, waiting as files() does.
     bool isFolder();
     /// The decodes begun for the files the list will hold, if it holds exactly these (the paths
     /// below the folder, in the list's order); else none. Hands them over.

@@ -5,6 +5,7 @@
 
 #include <QMutex>
 
+#include <memory>
 #include <mutex>
 
 namespace vistolo {
@@ -38,22 +39,12 @@ private:
         reads_.icons.insert(path, std::move(facts));
     }
 
-    template <typename T, typename Ask> static ReadOutcome<T> ask(Ask&& question) {
-        ReadOutcome<T> outcome;
-        try {
-            outcome.set(question());
-        } catch (...) {
-            outcome.fail(std::current_exception());
-        }
-        return outcome;
-    }
-
     void readTop() {
         ReadOutcome<platform::Folder> folder =
-            ask<platform::Folder>([&] { return platform::FileSystem().GetFolder(path_); });
+            platform::outcomeOf([&] { return platform::FileSystem().GetFolder(path_); });
         // A folder that was not found is not listed: the failure stays the lookup's.
         ReadOutcome<QList<platform::Folder>> subfolders =
-            ask<QList<platform::Folder>>([&] { return folder.get().SubFolders(); });
+            platform::outcomeOf([&] { return folder.get().SubFolders(); });
         const QList<platform::Folder> found = subfolders.valueOr({});
         {
             QMutexLocker lock(&mutex_);
@@ -69,7 +60,7 @@ private:
 
     void readInner(const platform::Folder& s) {
         ReadOutcome<QList<platform::Folder>> inner =
-            ask<QList<platform::Folder>>([&] { return s.SubFolders(); });
+            platform::outcomeOf([&] { return s.SubFolders(); });
         const QList<platform::Folder> found = inner.valueOr({});
         {
             QMutexLocker lock(&mutex_);
@@ -85,7 +76,7 @@ private:
     std::once_flag userFoldersRead_;
     platform::UserFolders userFolders_;
     // Last: it goes first, waiting for the reads that use the members above.
-    platform::ReadBatch batch_;
+    platform::ReadBatch batch_{platform::Priority::InSight};
 };
 
 } // namespace
@@ -101,10 +92,20 @@ FolderLoadReads readFolderLoad(const QString& path, bool letEventsRun) {
 
 void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun) {
     platform::DriveInfo* each = drives.data();
-    platform::ReadBatch batch;
+    platform::ReadBatch batch(platform::Priority::InSight);
     for (qsizetype i = 0; i < drives.size(); ++i)
-        batch.add([each, i] { each[i].readAhead(); });
+        if (drives.at(i).DriveLetter().toUpper() != QLatin1String("A"))
+            batch.add([each, i] { each[i].readAhead(); });
     batch.wait(letEventsRun);
+}
+
+std::optional<QByteArray> readIconFileAhead(const QString& path, bool letEventsRun) {
+    // Held by the read too: a program that ends while the read is stuck does not wait for it.
+    const auto bytes = std::make_shared<std::optional<QByteArray>>();
+    platform::ReadBatch batch(platform::Priority::InSight);
+    batch.add([bytes, path] { *bytes = platform::readIconFile(path); });
+    batch.wait(letEventsRun);
+    return *bytes;
 }
 
 } // namespace vistolo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/error.h"
+#include "platform/core/outcome.h"
 #include "platform/files/filesystem.h"
 #include "platform/shell/shellicons.h"
 
@@ -17,25 +18,7 @@
 namespace vistolo {
 
 /// The outcome of one question to the file-system service: its answer, or what it threw.
-template <typename T> class ReadOutcome {
-public:
-    void set(T value) { value_ = std::move(value); }
-    void fail(std::exception_ptr failure) { failure_ = std::move(failure); }
-    /// The answer; throws what the question threw, as asking it now would.
-    const T& get() const {
-        if (failure_)
-            std::rethrow_exception(failure_);
-        if (!value_)
-            throw platform::Error(platform::err::InternalError);
-        return *value_;
-    }
-    /// The answer, or fallback when there is none.
-    T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
-
-private:
-    std::optional<T> value_;
-    std::exception_ptr failure_;
-};
+template <typename T> using ReadOutcome = platform::Outcome<T>;
 
 /// Everything CaricaSottocartelle asks of one folder and the two levels below it.
 struct FolderLoadReads {
@@ -57,7 +40,12 @@ FolderLoadReads readFolderLoad(const QString& path, bool letEventsRun);
 /// Whether a folder's subfolders are loaded below it: a recycle bin's are not.
 bool loadsInner(const QString& name);
 
-/// Asks every drive whether it is ready, all of them together; each keeps its answer.
+/// Asks every drive but A whether it is ready, all of them together; each keeps its answer. A
+/// floppy drive is never read: it would spin up, or keep the start waiting without a disk.
 void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun);
+
+/// Reads the bytes of an icon file on a worker thread (platform::readIconFile), letting events
+/// run meanwhile when letEventsRun, for ExtractIconA to take them (platform::IconFileReadAhead).
+std::optional<QByteArray> readIconFileAhead(const QString& path, bool letEventsRun);
 
 } // namespace vistolo

@@ -103,17 +103,18 @@ void runShow(std::int32_t start) {
     };
 
     while (counter <= bound) {
-        FotoCorrente = counter;
         // The picture after this wait is decoded during it, so it appears on time.
         ZOOM().decodeAheadOf(counter);
+        // FotoCorrente stays the picture on the screen through the wait, so that a click in the
+        // viewer meanwhile steps from what the user sees, as one in the yield after a display
+        // does: a left click shows the next picture at once, a right click the one before.
         waitRunningEvents(f.Intervallo, [&] { return stopRequested() || restartAt != 0; });
         Next next = afterEvents();
         if (next == Next::End)
             return;
         if (next == Next::Restart)
             continue;
-        // A click in the viewer during the wait showed its picture at once; the show displays
-        // its own.
+        // Whatever a click showed during the wait, the show displays its own counter's picture.
         FotoCorrente = counter;
         ZOOM().Visualizza();
         // Clicks and keys in either window, the viewer's closing, the new picture's painting.

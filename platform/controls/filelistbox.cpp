@@ -1,17 +1,13 @@
 #include "platform/controls/filelistbox.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <QListWidget>
 #include <QStringList>
 
-#include <cerrno>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -47,24 +43,7 @@ bool hasWildcards(QStringView text) {
     return text.contains(u'*') || text.contains(u'?');
 }
 
-QByteArray workingFolderHost() {
-    QByteArray buffer(4096, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), static_cast<size_t>(buffer.size())))
-            return QByteArray(buffer.constData());
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace
-
-bool isHostFolder(const QByteArray& host) {
-    struct stat st {};
-    fscalls::before();
-    return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 namespace {
 
@@ -159,16 +138,37 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    const QByteArray start = workingFolderHost();
-    if (const std::optional<QString> windows = DriveTable::instance().fromHost(start)) {
-        path_ = *windows;
-        try {
-            files_ = listFolder(start, FolderFilter::Files);
-        } catch (const Error&) {
-            // A working folder that cannot be read lists nothing.
-        }
-    }
     applyPattern();
+}
+
+void FileListBox::locateWorkingFolder() const {
+    if (!workingFolderUnlocated_)
+        return;
+    workingFolderUnlocated_ = false;
+    if (const std::optional<QString> windows =
+            DriveTable::instance().fromHost(hostcalls::currentFolder()))
+        path_ = *windows;
+    else
+        workingFolderUnread_ = false;
+}
+
+void FileListBox::readWorkingFolder() const {
+    locateWorkingFolder();
+    if (!workingFolderUnread_)
+        return;
+    workingFolderUnread_ = false;
+    try {
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
+    } catch (const Error&) {
+        // A working folder that cannot be read lists nothing.
+    }
+    const_cast<FileListBox*>(this)->applyPattern();
+}
+
+const QString& FileListBox::path() const {
+    locateWorkingFolder();
+    return path_;
 }
 
 void FileListBox::setPattern(const QString& patterns) {
@@ -179,14 +179,19 @@ void FileListBox::setPattern(const QString& patterns) {
 }
 
 void FileListBox::setPath(const QString& windowsPath) {
-    // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(DriveTable::instance().toHost(windowsPath));
+    // Both steps may throw; nothing changes until both have succeeded, nor when the reading was
+    // given up.
+    std::optional<QList<FolderEntry>> files = read(windowsPath);
+    if (!files)
+        return;
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_ = normalisedPath(windowsPath);
-    files_ = std::move(files);
+    files_ = std::move(*files);
     applyPattern();
 }
 
 void FileListBox::clear() {
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_.clear();
     fileName_.clear();
     files_.clear();
@@ -198,6 +203,9 @@ void FileListBox::setFileName(const QString& text) {
         fileName_.clear();
         return;
     }
+    // A text without a drive is taken inside the working folder while the path was never set.
+    if (text.size() < 2 || text.at(1) != QLatin1Char(':'))
+        locateWorkingFolder();
     // The folder part ends at the last separator, or at the drive's colon ("C:*.jpg").
     qsizetype cut =
         std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
@@ -217,21 +225,20 @@ void FileListBox::setFileName(const QString& text) {
 
     // A folder comes first: host names may hold '*' and '?', and the program re-reads an
     // unchanged folder with setFileName(path()).
+    // A text that is not a path of any drive is a plain name, or a folder part refused below.
     const QString full = resolve(text);
-    std::optional<QByteArray> host;
-    try {
-        host = DriveTable::instance().toHost(full);
-    } catch (const Error&) {
-        // Not a path of any drive: a plain name, or a folder part that is refused below.
-    }
-    if (host && (folderTest_ ? folderTest_(*host) : isHostFolder(*host))) {
+    if (folderTest_ ? folderTest_(full) : isFolderAt(full)) {
         setPath(full);
         return;
     }
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(DriveTable::instance().toHost(folderPath));
+            std::optional<QList<FolderEntry>> files = read(folderPath);
+            if (!files)
+                return;
+            workingFolderUnlocated_ = workingFolderUnread_ = false;
+            files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -249,26 +256,32 @@ void FileListBox::setFileName(const QString& text) {
 }
 
 std::int32_t FileListBox::listCount() const {
+    readWorkingFolder();
     return static_cast<std::int32_t>(listed_.size());
 }
 
 QString FileListBox::list(std::int32_t i) const {
     if (i < 0)
         throw Error(err::InvalidPropertyArrayIndex);
+    readWorkingFolder();
     if (i >= listed_.size())
         return QString();
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QByteArray& hostFolder) const {
-    return lister_ ? lister_(hostFolder) : listFolder(hostFolder, FolderFilter::Files);
+std::optional<QList<FolderEntry>> FileListBox::read(const QString& windowsFolder) const {
+    if (lister_)
+        return lister_(windowsFolder);
+    return listFolderAt(windowsFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
-    if (path_.isEmpty())
+    // A working folder not read yet is read, once, when its files are asked for.
+    if (workingFolderUnread_ || path_.isEmpty())
         return;
     try {
-        files_ = read(DriveTable::instance().toHost(path_));
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }
@@ -289,6 +302,11 @@ void FileListBox::refreshWidget() {
         return;
     if (!w->isVisible()) {
         w->stale = true;
+        return;
+    }
+    if (workingFolderUnread_) {
+        // Its reading matches the pattern, which fills the box.
+        readWorkingFolder();
         return;
     }
     QStringList shown;

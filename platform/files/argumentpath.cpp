@@ -1,15 +1,11 @@
 #include "platform/files/argumentpath.h"
 
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
 #include <QList>
 
-#include <climits>
-#include <cstdlib>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -19,10 +15,10 @@ namespace {
 QByteArray lexicallyAbsolute(const QByteArray& path) {
     QByteArray absolute = path;
     if (!path.startsWith('/')) {
-        char buffer[PATH_MAX];
-        if (!::getcwd(buffer, sizeof buffer))
+        const QByteArray current = hostcalls::currentFolder();
+        if (current.isEmpty())
             return {};
-        absolute = QByteArray(buffer) + '/' + path;
+        absolute = current + '/' + path;
     }
     QList<QByteArray> parts;
     for (const QByteArray& part : absolute.split('/')) {
@@ -36,15 +32,6 @@ QByteArray lexicallyAbsolute(const QByteArray& path) {
         parts << part;
     }
     return '/' + parts.join('/');
-}
-
-QByteArray resolved(const QByteArray& path) {
-    char* real = ::realpath(path.constData(), nullptr);
-    if (!real)
-        return {};
-    const QByteArray out(real);
-    std::free(real);
-    return out;
 }
 
 // The Windows-form path of a host path in a drive that the tree lists; the stand-in Windows
@@ -72,19 +59,18 @@ bool holdsHiddenEntry(const QString& windowsPath) {
 
 ArgumentPath locateArgument(const QByteArray& hostPath) {
     ArgumentPath out;
-    struct stat st {};
-    if (hostPath.isEmpty() || hostPath.contains('\0') || ::stat(hostPath.constData(), &st) != 0)
+    const std::optional<struct stat> st = hostcalls::status(hostPath);
+    if (!st)
         return out;
     // The names as given are taken when they still name the same file ("link/.." need not be
     // the folder that holds the link).
     std::optional<QString> path;
     const QByteArray given = lexicallyAbsolute(hostPath);
-    struct stat same {};
-    if (::stat(given.constData(), &same) == 0 && same.st_dev == st.st_dev &&
-        same.st_ino == st.st_ino)
+    const std::optional<struct stat> same = hostcalls::status(given);
+    if (same && same->st_dev == st->st_dev && same->st_ino == st->st_ino)
         path = inListedDrive(given);
     if (!path)
-        path = inListedDrive(resolved(hostPath));
+        path = inListedDrive(hostcalls::resolved(hostPath));
     if (!path) {
         out.kind = ArgumentPath::Kind::OutsideDrives;
         return out;
@@ -93,7 +79,7 @@ ArgumentPath locateArgument(const QByteArray& hostPath) {
     if (holdsHiddenEntry(*path))
         out.kind = ArgumentPath::Kind::Hidden;
     else
-        out.kind = S_ISDIR(st.st_mode) ? ArgumentPath::Kind::Folder : ArgumentPath::Kind::File;
+        out.kind = S_ISDIR(st->st_mode) ? ArgumentPath::Kind::Folder : ArgumentPath::Kind::File;
     return out;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/files/environment.h"
 
+#include "platform/files/hostcalls.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -19,10 +20,9 @@ constexpr char nowhere[] = "/dev/null";
 /// Qt's own test of a runtime folder: a folder (not a link) of this user with mode 0700. Qt makes
 /// the folder when it is missing, so a missing one is not accepted here.
 bool acceptedAsRuntimeFolder(const QByteArray& path) {
-    struct stat info {};
-    if (path.isEmpty() || ::lstat(path.constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+    const std::optional<struct stat> info = hostcalls::linkStatus(path);
+    return info && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid() &&
+           (info->st_mode & 0777) == 0700;
 }
 
 /// The user bus libdbus finds without an address: a socket of this user named bus in the runtime
@@ -31,9 +31,8 @@ QByteArray userBusAddress(const QByteArray& runtimeDirectory) {
     if (runtimeDirectory.isEmpty())
         return {};
     const QByteArray socket = runtimeDirectory + "/bus";
-    struct stat info {};
-    if (::stat(socket.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
-        info.st_uid != ::getuid())
+    const std::optional<struct stat> info = hostcalls::status(socket);
+    if (!info || !S_ISSOCK(info->st_mode) || info->st_uid != ::getuid())
         return {};
     return "unix:path=" + escapeBusAddressValue(socket);
 }

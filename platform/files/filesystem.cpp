@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/core/fscalls.h"
 #include "platform/files/folderlisting.h"
+#include "platform/files/hostcalls.h"
 
 #include <cerrno>
 
@@ -19,7 +20,7 @@ bool isSeparator(QChar c) {
 
 // A drive is ready when its root folder can be opened for reading.
 bool rootReadable(const QByteArray& root) {
-    fscalls::before();
+    fscalls::before(root.constData());
     DIR* dir = ::opendir(root.constData());
     if (!dir)
         return false;
@@ -100,11 +101,10 @@ Folder FileSystem::GetFolder(const QString& windowsPath) const {
     const Drive* drive = table.find(windowsPath.at(0));
     if (!drive || !rootReadable(drive->root))
         throw diskNotReady();
-    struct stat st {};
-    fscalls::before();
-    if (::stat(host.constData(), &st) != 0)
+    const std::optional<struct stat> st = hostcalls::status(host);
+    if (!st)
         throw Error(errorNumberOfErrno(errno));
-    if (!S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st->st_mode))
         throw Error(err::PathNotFound);
     return Folder(canonicalPath(windowsPath), std::move(host));
 }

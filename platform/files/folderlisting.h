@@ -25,6 +25,15 @@ enum class FolderFilter { All, Files, Folders };
 QList<FolderEntry> listFolder(const QByteArray& hostFolder,
                               FolderFilter filter = FolderFilter::All);
 
+/// The entries of the folder at a Windows-form path, as listFolder gives them; a path outside every
+/// drive throws 76 (path not found), like a folder that is not there.
+QList<FolderEntry> listFolderAt(const QString& windowsFolder,
+                                FolderFilter filter = FolderFilter::All);
+
+/// Whether a Windows-form path names a folder, links followed; false for one outside every drive.
+/// Never throws.
+bool isFolderAt(const QString& windowsPath);
+
 /// The listing order: alphabetical ignoring case, names equal but for case ordered by their
 /// bytes, so that the order is total and the same on every run.
 bool listedBefore(const FolderEntry& a, const FolderEntry& b);

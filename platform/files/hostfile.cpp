@@ -3,6 +3,7 @@
 #include "platform/core/decodecancel.h"
 #include "platform/core/error.h"
 #include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 
 #include <QFile>
 
@@ -27,27 +28,28 @@ FileIdentity identityOfStat(const struct stat& st) {
 class CancellableFile final : public QFile {
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        return decodecancel::requested() ? -1 : QFile::readData(data, maxSize);
+        if (decodecancel::requested())
+            return -1;
+        const qint64 got = QFile::readData(data, maxSize);
+        fscalls::read(got);
+        return got;
     }
 };
 
 } // namespace
 
 FileIdentity identityOf(const QByteArray& hostPath) {
-    struct stat st {};
-    if (hostPath.isEmpty() || hostPath.contains('\0'))
+    const std::optional<struct stat> st = hostcalls::status(hostPath);
+    if (!st || !S_ISREG(st->st_mode))
         return {};
-    fscalls::before();
-    if (::stat(hostPath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return identityOfStat(st);
+    return identityOfStat(*st);
 }
 
 HostFile::HostFile(const QByteArray& hostPath) {
     if (hostPath.isEmpty() || hostPath.contains('\0'))
         throw Error(err::FileNotFound);
     // O_NONBLOCK: opening a pipe for reading must not wait for a writer; it is refused below.
-    fscalls::before();
+    fscalls::before(hostPath.constData());
     fd_ = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         throw Error(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::FileNotFound);
@@ -74,6 +76,7 @@ qint64 HostFile::readAt(qint64 offset, char* into, qint64 n) const {
             break;
         done += got;
     }
+    fscalls::read(done);
     return done;
 }
 
@@ -97,7 +100,21 @@ std::optional<QByteArray> readHostFile(const QByteArray& hostPath, qint64 limit)
         const HostFile file(hostPath);
         if (file.size() > limit)
             return std::nullopt;
-        return file.readAt(0, file.size());
+        // The kernel's own files (/proc, /sys) tell a size of 0 or of a page whatever they hold:
+        // the file is read to its end, one more byte than the limit at the most.
+        QByteArray out;
+        qint64 room = std::clamp<qint64>(file.size() + 1, 4096, limit + 1);
+        for (;;) {
+            out.resize(qsizetype(room));
+            const qint64 got = file.readAt(0, out.data(), room);
+            if (got > limit)
+                return std::nullopt;
+            if (got < room) {
+                out.truncate(qsizetype(got));
+                return out;
+            }
+            room = std::min(room * 2, limit + 1);
+        }
     } catch (const Error&) {
         return std::nullopt;
     }

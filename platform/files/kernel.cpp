@@ -1,10 +1,9 @@
 #include "platform/files/kernel.h"
 
+#include "platform/files/hostcalls.h"
 #include "platform/files/paths.h"
 
-#include <QDir>
-#include <QFileInfo>
-
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,9 +13,9 @@ namespace {
 
 // The folder of the running executable, from the kernel's link to it (also before the toolkit is
 // started, and whatever the current folder is).
-QString executableFolder() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(exe.canonicalFilePath()).absolutePath();
+QByteArray executableFolder() {
+    const QByteArray exe = hostcalls::resolved("/proc/self/exe");
+    return exe.left(std::max<qsizetype>(exe.lastIndexOf('/'), 1));
 }
 
 } // namespace
@@ -27,19 +26,22 @@ QByteArray dataDirectory() {
         // is the build's data folder, next to the program or one or two folders above the test
         // and benchmark programs. Both are found from the executable, so an installation can be
         // moved and a build tree needs no path compiled into it.
-        const QString bin = executableFolder();
-        const QStringList candidates = {
-            bin + QStringLiteral("/../share/vistolo"),
-            bin + QStringLiteral("/data"),
-            bin + QStringLiteral("/../data"),
-            bin + QStringLiteral("/../../data"),
+        const QByteArray bin = executableFolder();
+        const QByteArrayList candidates = {
+            bin + "/../share/vistolo",
+            bin + "/data",
+            bin + "/../data",
+            bin + "/../../data",
         };
-        for (const QString& c : candidates) {
-            if (QFileInfo::exists(c + QStringLiteral("/windows/explorer.exe")))
-                return QFile::encodeName(QFileInfo(c).canonicalFilePath());
+        for (const QByteArray& c : candidates) {
+            if (hostcalls::status(c + "/windows/explorer.exe")) {
+                const QByteArray found = hostcalls::resolved(c);
+                if (!found.isEmpty())
+                    return found;
+            }
         }
         // Nothing found: the Windows directory's icons then draw blank, as a missing file does.
-        return QFile::encodeName(QDir::cleanPath(candidates.first()));
+        return candidates.first();
     }();
     return dir;
 }

@@ -1,24 +1,25 @@
 #include "platform/files/paths.h"
 
 #include "platform/core/error.h"
+#include "platform/files/folderlisting.h"
+#include "platform/files/hostcalls.h"
+#include "platform/files/hostfile.h"
 #include "platform/files/kernel.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace platform {
 
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC80;
+// The host's mount table is read whole; a table larger than this is not a real one.
+constexpr qint64 MountTableLimit = 16 * 1024 * 1024;
 constexpr char16_t FullwidthBackslash = 0xFF3C;
 
 // File systems that hold no user's files.
@@ -59,10 +60,15 @@ QString volumeLabel(QString label) {
 // Labels of block devices, from the links of /dev/disk/by-label (names escape bytes as \xHH).
 QHash<QByteArray, QString> labelsByDevice() {
     QHash<QByteArray, QString> labels;
-    QDir dir(QStringLiteral("/dev/disk/by-label"));
-    for (const QFileInfo& fi :
-         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        QByteArray name = QFile::encodeName(fi.fileName());
+    const QByteArray folder = "/dev/disk/by-label";
+    QList<FolderEntry> links;
+    try {
+        links = listFolder(folder);
+    } catch (const Error&) {
+        return labels; // no labelled disks
+    }
+    for (const FolderEntry& link : std::as_const(links)) {
+        const QByteArray& name = link.hostName;
         QByteArray raw;
         for (int i = 0; i < name.size(); ++i) {
             if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
@@ -76,7 +82,7 @@ QHash<QByteArray, QString> labelsByDevice() {
             }
             raw += name[i];
         }
-        labels.insert(QFile::encodeName(fi.canonicalFilePath()), QString::fromUtf8(raw));
+        labels.insert(hostcalls::resolved(folder + '/' + name), QString::fromUtf8(raw));
     }
     return labels;
 }
@@ -89,13 +95,11 @@ Drive::Kind kindOf(const QByteArray& device, const QByteArray& type) {
         return Drive::Kind::Network;
     if (device.startsWith("/dev/")) {
         // A partition's disk tells whether it is removable.
-        QByteArray dev = device.mid(5);
-        QFileInfo sys(QStringLiteral("/sys/class/block/") + QString::fromUtf8(dev));
-        QString disk = sys.canonicalFilePath();
-        if (QFileInfo::exists(disk + QStringLiteral("/partition")))
-            disk = QFileInfo(disk).absolutePath();
-        QFile removable(disk + QStringLiteral("/removable"));
-        if (removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1")
+        QByteArray disk = hostcalls::resolved("/sys/class/block/" + device.mid(5));
+        if (!disk.isEmpty() && hostcalls::status(disk + "/partition"))
+            disk.truncate(disk.lastIndexOf('/'));
+        const std::optional<QByteArray> removable = readHostFile(disk + "/removable", 16);
+        if (!disk.isEmpty() && removable && removable->trimmed() == "1")
             return Drive::Kind::Removable;
     }
     return Drive::Kind::Fixed;
@@ -103,8 +107,7 @@ Drive::Kind kindOf(const QByteArray& device, const QByteArray& type) {
 
 // The host's mount table, one mount a line: device, mount point, type, options.
 QByteArray hostMountTable() {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    return mounts.open(QIODevice::ReadOnly) ? mounts.readAll() : QByteArray();
+    return readHostFile("/proc/self/mounts", MountTableLimit).value_or(QByteArray());
 }
 
 QList<Drive> drivesFromMounts(const QByteArray& mountTable,
@@ -125,9 +128,8 @@ QList<Drive> drivesFromMounts(const QByteArray& mountTable,
         const QByteArray type = f[2];
         // A device named through a link (/dev/disk/by-uuid/..., /dev/mapper/...) has the label
         // of the device it leads to.
-        const QString canonical = QFileInfo(QFile::decodeName(device)).canonicalFilePath();
-        const QString label =
-            volumeLabel(labels.value(canonical.isEmpty() ? device : QFile::encodeName(canonical)));
+        const QByteArray canonical = hostcalls::resolved(device);
+        const QString label = volumeLabel(labels.value(canonical.isEmpty() ? device : canonical));
         if (point == "/") {
             c.volumeName = label;
             c.kind = kindOf(device, type);
@@ -137,8 +139,8 @@ QList<Drive> drivesFromMounts(const QByteArray& mountTable,
             continue;
         // Containers bind-mount single files (/etc/hosts, ...): a drive's root is a folder. A
         // mount point that cannot be examined stays, as a drive that is not ready.
-        struct stat st {};
-        if (::stat(point.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        const std::optional<struct stat> st = hostcalls::status(point);
+        if (st && !S_ISDIR(st->st_mode))
             continue;
         seen.insert(point);
         Drive d;
@@ -422,6 +424,15 @@ QString displayName(const QString& name) {
 
 QByteArray hostPath(const QString& windowsPath) {
     return DriveTable::instance().toHost(windowsPath);
+}
+
+bool namesSameHostPath(const QString& a, const QString& b) {
+    const DriveTable& table = DriveTable::instance();
+    try {
+        return table.toHost(a) == table.toHost(b);
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 } // namespace platform

@@ -64,4 +64,8 @@ QString displayName(const QString& name);
 /// Shorthand for DriveTable::instance().toHost().
 QByteArray hostPath(const QString& windowsPath);
 
+/// Whether two Windows-form paths name the same host path ("C:\Foto" and "c:/Foto\" do); false
+/// when either lies outside every drive.
+bool namesSameHostPath(const QString& a, const QString& b);
+
 } // namespace platform

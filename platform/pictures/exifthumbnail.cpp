@@ -1,6 +1,7 @@
 #include "platform/pictures/exifthumbnail.h"
 
 #include "platform/pictures/decodelimits.h"
+#include "platform/pictures/jpegsegments.h"
 #include "platform/pictures/picturefile.h"
 
 #include <QBuffer>
@@ -67,6 +68,8 @@ QImage exifThumbnail(const HostFile& file, QSize natural, QSize display,
     if (!exif || !exif->data || exif->size < 4)
         return {};
     QByteArray bytes(reinterpret_cast<const char*>(exif->data), static_cast<int>(exif->size));
+    if (!jpeg::segmentsWithinLimit(bytes))
+        return {};
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");

@@ -4,6 +4,7 @@
 #include "platform/pictures/colourfacts.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/filecursor.h"
+#include "platform/pictures/jpegsegments.h"
 
 #include <QtEndian>
 
@@ -94,6 +95,7 @@ PictureHeader jpegHeader(const HostFile& file) {
     bool inScan = false;
     colour::IccChunks icc;
     bool adobe = false;
+    int segments = 0;
     for (;;) {
         int m = -1;
         if (inScan) {
@@ -125,7 +127,8 @@ PictureHeader jpegHeader(const HostFile& file) {
         if (m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7))
             continue;
         const int length = c.u16be();
-        if (length < 2)
+        // A file of more segments than any real one is refused before a decoder keeps them.
+        if (length < 2 || ++segments > jpeg::MaxSegments)
             return h;
         const qint64 body = c.pos();
         if (isFrameMarker(m) && h.size.isEmpty()) {
@@ -318,6 +321,8 @@ PictureHeader iconHeader(const HostFile& file, int count) {
         return h; // not an icon directory: the first image would overlap it
     h.format = PictureFormat::Icon;
     h.complete = true;
+    QByteArray image;
+    quint32 imageAt = 0;
     for (int i = 0; i < count; ++i) {
         const int at = 16 * i;
         const quint32 bytes = le32(dir, at + 8);
@@ -336,7 +341,11 @@ PictureHeader iconHeader(const HostFile& file, int count) {
             return w > 0 && hh > 0 && w <= MaxIconSide && hh <= MaxIconSide ? QSize(int(w), int(hh))
                                                                             : QSize();
         };
-        const QByteArray image = file.readAt(offset, 40);
+        // Entries naming the same image (a directory of thousands of them) read it once.
+        if (offset != imageAt || i == 0) {
+            image = file.readAt(offset, 40);
+            imageAt = offset;
+        }
         e.offset = offset;
         e.bytes = bytes;
         if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
@@ -395,6 +404,12 @@ PictureHeader readPictureHeader(const HostFile& file) {
 
 colour::Facts iconColourFacts(const HostFile& file, const IconEntry& entry) {
     return entry.png ? colour::pngFacts(file, entry.offset, entry.bytes) : colour::Facts();
+}
+
+std::unique_ptr<QIODevice> readerDevice(const HostFile& file, PictureFormat format) {
+    std::unique_ptr<QIODevice> device = file.device();
+    return format == PictureFormat::Jpeg ? jpeg::countedDevice(std::move(device))
+                                         : std::move(device);
 }
 
 QByteArray qtFormatName(PictureFormat format) {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSize>
 
+#include <memory>
+
 // The picture loader's view of a file: opened by its host bytes, its format decided from its
 // content, its header read and its completeness checked before any decoder touches it.
 
@@ -51,6 +53,10 @@ PictureHeader readPictureHeader(const HostFile& file);
 
 /// What an icon's image says of its colours: a PNG's chunks; sRGB for a bitmap.
 colour::Facts iconColourFacts(const HostFile& file, const IconEntry& entry);
+
+/// The device Qt's decoder reads a picture file of the format through: a JPEG's ends once the
+/// file has begun more segments than any real one carries (jpegsegments.h).
+std::unique_ptr<QIODevice> readerDevice(const HostFile& file, PictureFormat format);
 
 /// Qt's decoder for a format: "bmp", "jpeg", "gif" or "ico"; empty for the others.
 QByteArray qtFormatName(PictureFormat format);

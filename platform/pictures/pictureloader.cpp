@@ -3,7 +3,7 @@
 #include "platform/pictures/exifthumbnail.h"
 
 #include "platform/core/error.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 #include "platform/files/paths.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
@@ -47,11 +47,12 @@ PictureRef fromSharedThumbnail(RasterSource& source, QSize display) {
     return std::make_shared<RasterPicture>(std::move(source), std::move(shared));
 }
 
-WorkerPool& prefetchPool() {
-    // The cache is made first so that it outlives the pool, whose end waits for its tasks.
+// Whose jobs the prefetches are. The cache is made before the first one, so that it outlives the
+// scheduler's end, which waits for the decodes.
+const void* prefetches() {
+    static const char owner = 0;
     (void)DecodeCache::instance();
-    static WorkerPool pool(2);
-    return pool;
+    return &owner;
 }
 
 } // namespace
@@ -84,10 +85,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     const HostFile file(hostPath);
     const PictureHeader header = readPictureHeader(file);
 
-    RasterSource source;
-    source.hostPath = hostPath;
-    source.identity = file.identity();
-    source.format = header.format;
+    RasterSource source = rasterSource(hostPath, file, header);
     QSize stored = header.size;
     switch (header.format) {
     case PictureFormat::Unknown:
@@ -122,11 +120,10 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (!header.complete || !decodelimits::withinPixelLimit(stored))
         throw Error(err::InvalidPicture);
 
-    source.coefficientBytes = header.coefficientBytes;
-    source.colours =
-        colour::conversionFor(header.format == PictureFormat::Icon
-                                  ? iconColourFacts(file, header.icons.at(source.imageIndex))
-                                  : header.colours);
+    // An icon's colours are those of the image chosen.
+    if (header.format == PictureFormat::Icon)
+        source.colours =
+            colour::conversionFor(iconColourFacts(file, header.icons.at(source.imageIndex)));
     const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
     if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
         // Our decoders read the header as the check above did, and scale as they decode.
@@ -140,7 +137,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         return std::make_shared<RasterPicture>(std::move(source), std::move(image));
     }
 
-    const std::unique_ptr<QIODevice> device = file.device();
+    const std::unique_ptr<QIODevice> device = readerDevice(file, header.format);
     if (!device)
         throw Error(err::InvalidPicture);
     QImageReader reader(device.get(), qtFormatName(header.format));
@@ -170,7 +167,9 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         if (!thumbnail.isNull())
             return std::make_shared<RasterPicture>(std::move(source), thumbnail);
     }
-    QImage image = readWithQt(reader, source, display);
+    QImage image = decodeFromFirstScans(file, source, display);
+    if (image.isNull())
+        image = readWithQt(reader, source, display);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), std::move(image));
@@ -180,18 +179,21 @@ void prefetchFull(const PictureRef& picture) {
     if (!picture)
         return;
     const std::weak_ptr<const Picture> weak = picture;
-    prefetchPool().start([weak] {
-        if (const PictureRef p = weak.lock())
-            p->prepare(p->naturalPixels());
-    });
+    Scheduler::program().post(
+        Lane::Decode, Priority::Prefetch,
+        [weak] {
+            if (const PictureRef p = weak.lock())
+                p->prepare(p->naturalPixels());
+        },
+        prefetches());
 }
 
 void cancelPrefetches() {
-    prefetchPool().clear();
+    Scheduler::program().drop(prefetches());
 }
 
 void waitForPrefetches() {
-    prefetchPool().waitForDone();
+    Scheduler::program().waitFor(prefetches());
 }
 
 } // namespace platform

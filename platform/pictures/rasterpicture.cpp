@@ -8,12 +8,16 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
+#include "platform/pictures/jpegdcscan.h"
 #include "platform/pictures/jpegregion.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+
+#include <cmath>
 
 namespace platform {
 
@@ -61,7 +65,7 @@ QImage readFile(const HostFile& file, const RasterSource& source,
                 const std::function<QImage(QImageReader&)>& read) {
     decodelimits::install();
     // The descriptor is shared with any reader opened on the file before: start from its top.
-    const std::unique_ptr<QIODevice> device = file.device();
+    const std::unique_ptr<QIODevice> device = readerDevice(file, source.format);
     if (!device || !device->seek(0))
         return {};
     QImageReader reader(device.get(), qtFormatName(source.format));
@@ -73,6 +77,18 @@ QImage readFile(const HostFile& file, const RasterSource& source,
 }
 
 } // namespace
+
+RasterSource rasterSource(const QByteArray& hostPath, const HostFile& file,
+                          const PictureHeader& header) {
+    RasterSource source;
+    source.hostPath = hostPath;
+    source.identity = file.identity();
+    source.format = header.format;
+    source.coefficientBytes = header.coefficientBytes;
+    source.natural = header.size;
+    source.colours = colour::conversionFor(header.colours);
+    return source;
+}
 
 QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
     try {
@@ -120,24 +136,19 @@ QImage decodeOurs(const HostFile& file, const RasterSource& source, QSize size) 
 
 } // namespace
 
-QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) {
-    if (!decodelimits::withinPixelLimit(size) || size.width() > source.natural.width() ||
-        size.height() > source.natural.height())
-        return {};
-    switch (source.format) {
-    case PictureFormat::Bmp:
-        return decodeOurs<BmpDecoder>(file, source, size);
-    case PictureFormat::Gif:
-        return decodeOurs<GifDecoder>(file, source, size);
-    case PictureFormat::Jpeg:
-    case PictureFormat::Icon:
-        break;
-    default:
-        return {};
-    }
-    return readFile(file, source,
-                    [&](QImageReader& reader) { return readWithQt(reader, source, size); });
+namespace {
+
+// Whether Qt's reader decodes a JPEG of the stored size at scaled through libjpeg's scale of 1/8:
+// it takes the smallest of the scales M/8 that is not below the ratio of the sizes.
+bool readAtAnEighth(QSize stored, QSize scaled) {
+    if (stored.isEmpty() || scaled.isEmpty())
+        return false;
+    const double ratio = std::min(double(stored.width()) / scaled.width(),
+                                  double(stored.height()) / scaled.height());
+    return std::ceil(8 / ratio) <= 1;
 }
+
+} // namespace
 
 namespace {
 
@@ -162,6 +173,60 @@ QImage readCmykJpeg(QImageReader& reader, const RasterSource& source, QSize size
 }
 
 } // namespace
+
+QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QSize size) {
+    if (source.format != PictureFormat::Jpeg || source.coefficientBytes == 0)
+        return {};
+    const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
+    if (!readAtAnEighth(stored, source.transposed ? size.transposed() : size))
+        return {};
+    jpeg::DcScans scans(file);
+    if (!scans.valid())
+        return {};
+    // What the decode of the whole file would hold, less its coefficients, and the values kept
+    // with the stream made of them in their place.
+    const decodebudget::Reservation reserved(qtDecodeBytes(source, size) - source.coefficientBytes +
+                                             scans.bytes());
+    QByteArray stream = scans.stream();
+    if (stream.isEmpty())
+        return {};
+    QBuffer buffer(&stream);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (reader.size() != stored)
+        return {};
+    if (source.colours.space == colour::Space::Cmyk) {
+        const QImage image = readCmykJpeg(reader, source, size);
+        return image.size() == size ? image : QImage();
+    }
+    const QImage image = readAtSize(reader, size, source.transposed);
+    return image.size() == size ? colour::toScreen(image, source.colours) : QImage();
+}
+
+QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) {
+    if (!decodelimits::withinPixelLimit(size) || size.width() > source.natural.width() ||
+        size.height() > source.natural.height())
+        return {};
+    switch (source.format) {
+    case PictureFormat::Bmp:
+        return decodeOurs<BmpDecoder>(file, source, size);
+    case PictureFormat::Gif:
+        return decodeOurs<GifDecoder>(file, source, size);
+    case PictureFormat::Jpeg:
+        if (QImage image = decodeFromFirstScans(file, source, size); !image.isNull())
+            return image;
+        break;
+    case PictureFormat::Icon:
+        break;
+    default:
+        return {};
+    }
+    return readFile(file, source,
+                    [&](QImageReader& reader) { return readWithQt(reader, source, size); });
+}
 
 QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {
     if (source.format == PictureFormat::Jpeg && source.colours.space == colour::Space::Cmyk) {

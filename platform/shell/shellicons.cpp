@@ -1,7 +1,7 @@
 #include "platform/shell/shellicons.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/hostfile.h"
 #include "platform/shell/drawnicons.h"
 
@@ -310,12 +310,11 @@ ShellPathFacts readShellPathFacts(const QString& windowsPath,
     // the hidden drive of the Windows directory is a folder like any other.
     if (drive && !drive->hidden && isDriveRoot(windowsPath))
         return ofKind(List::driveIndex(drive->kind));
-    struct stat st {};
-    fscalls::before();
-    if (::stat(host.constData(), &st) != 0)
+    const std::optional<struct stat> st = hostcalls::status(host);
+    if (!st)
         return {};
-    if (!S_ISDIR(st.st_mode))
-        return ofKind((st.st_mode & 0111) ? List::Application : List::Document);
+    if (!S_ISDIR(st->st_mode))
+        return ofKind((st->st_mode & 0111) ? List::Application : List::Document);
     const QString own = directoryIcon(host);
     if (!own.isEmpty()) {
         ShellPathFacts facts = ofKind(List::Folder);
@@ -412,16 +411,39 @@ bool ImageList_Draw(HIMAGELIST list, int index, DeviceContext dc, int x, int y, 
     return drawOver(dc, x, y, list->image(index));
 }
 
-HICON ExtractIconA(const QString& windowsFilePath, int n) {
-    if (n < 0)
-        return nullptr;
+namespace {
+
+const IconFileReadAhead* iconFileReadAhead = nullptr;
+
+} // namespace
+
+IconFileReadAhead::IconFileReadAhead(QString windowsFilePath, std::optional<QByteArray> bytes)
+    : path_(std::move(windowsFilePath))
+    , bytes_(std::move(bytes))
+    , outer_(iconFileReadAhead) {
+    iconFileReadAhead = this;
+}
+
+IconFileReadAhead::~IconFileReadAhead() {
+    iconFileReadAhead = outer_;
+}
+
+std::optional<QByteArray> readIconFile(const QString& windowsFilePath) {
     QByteArray host;
     try {
         host = DriveTable::instance().toHost(windowsFilePath);
     } catch (const Error&) {
-        return nullptr;
+        return std::nullopt;
     }
-    std::optional<QByteArray> bytes = readHostFile(host, 16 * 1024 * 1024);
+    return readHostFile(host, 16 * 1024 * 1024);
+}
+
+HICON ExtractIconA(const QString& windowsFilePath, int n) {
+    if (n < 0)
+        return nullptr;
+    const bool readAhead = iconFileReadAhead && iconFileReadAhead->path() == windowsFilePath;
+    std::optional<QByteArray> bytes =
+        readAhead ? iconFileReadAhead->bytes() : readIconFile(windowsFilePath);
     if (!bytes)
         return nullptr;
     QBuffer buffer(&*bytes);

@@ -1,6 +1,6 @@
 #include "platform/shell/xdgfolders.h"
 
-#include "platform/core/fscalls.h"
+#include "platform/files/hostcalls.h"
 #include "platform/files/hostfile.h"
 
 #include <QHash>
@@ -72,13 +72,11 @@ QByteArray UserFolders::stateNow() {
     const QByteArray home = homeFolder();
     const QByteArray dirsFile = dirsFileOf(home);
     QByteArray state = home + '\0' + dirsFile + '\0';
-    struct stat st {};
-    fscalls::before();
-    if (::stat(dirsFile.constData(), &st) == 0)
-        state += QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.' +
-                 QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec)) + '.' +
-                 QByteArray::number(static_cast<qlonglong>(st.st_size)) + '.' +
-                 QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    if (const std::optional<struct stat> st = hostcalls::status(dirsFile))
+        state += QByteArray::number(static_cast<qlonglong>(st->st_mtim.tv_sec)) + '.' +
+                 QByteArray::number(static_cast<qlonglong>(st->st_mtim.tv_nsec)) + '.' +
+                 QByteArray::number(static_cast<qlonglong>(st->st_size)) + '.' +
+                 QByteArray::number(static_cast<qulonglong>(st->st_ino));
     return state;
 }
 
@@ -115,10 +113,7 @@ UserFolders UserFolders::read() {
     }
     const auto add = [&folders](const QByteArray& path, Kind kind) {
         // The folder is also known by its real path, for a home reached through a link.
-        fscalls::before();
-        char* real = ::realpath(path.constData(), nullptr);
-        folders.entries_ << Entry{path, real ? QByteArray(real) : QByteArray(), kind};
-        std::free(real);
+        folders.entries_ << Entry{path, hostcalls::resolved(path), kind};
     };
     if (!home.isEmpty())
         add(home, Kind::Home);

@@ -34,7 +34,7 @@ TEST_F(Prefetch, ListsTheFolderAndHandsOverTheDecodesOfItsListedFilesOnly) {
          {Case{"the files the list holds", listed, true},
           Case{"another list", {QStringLiteral("C:\\a.bmp")}, false}, Case{"none", {}, false}}) {
         FolderPrefetch reading(QStringLiteral("C:\\"), QStringLiteral("*.bmp"), QSize(8, 8));
-        EXPECT_TRUE(reading.reads(platform::DriveTable::instance().toHost(QStringLiteral("C:\\"))));
+        EXPECT_TRUE(reading.reads(QStringLiteral("c:/")));
         EXPECT_TRUE(reading.isFolder()) << c.what;
         QStringList names;
         for (const platform::FolderEntry& e : reading.files())
@@ -59,10 +59,12 @@ TEST_F(Prefetch, AFolderThatIsNotThereFailsAsItsListingWouldAndStartsNoDecodes) 
         EXPECT_THROW(reading.files(), platform::Error) << path.toStdString();
         EXPECT_EQ(reading.takeDecodes({}), nullptr) << path.toStdString();
     }
-    // A path of no drive reads nothing.
+    // A path of no drive names no folder, not even itself, and fails as its listing would.
     FolderPrefetch nowhere(QStringLiteral("Q:\\foto"), QStringLiteral("*.*"), QSize(8, 8));
-    EXPECT_FALSE(nowhere.reads(QByteArray("/")));
-    EXPECT_TRUE(nowhere.files().isEmpty());
+    EXPECT_FALSE(nowhere.reads(QStringLiteral("C:\\")));
+    EXPECT_FALSE(nowhere.reads(QStringLiteral("Q:\\foto")));
+    EXPECT_FALSE(nowhere.isFolder());
+    EXPECT_THROW(nowhere.files(), platform::Error);
 }
 
 } // namespace

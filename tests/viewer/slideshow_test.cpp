@@ -51,7 +51,9 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WindowTitleChange) {
+        // The design's caption, which a viewer opened again shows until its first picture,
+        // names no picture.
+        if (e->type() == QEvent::WindowTitleChange && ZOOM().caption() != QStringLiteral(" Zoom")) {
             seen.push_back({FotoCorrente, clock.elapsed()});
             if (onTitle)
                 QTimer::singleShot(0, [this, n = seen.size()] { onTitle(n); });
@@ -140,27 +142,56 @@ TEST_F(Slideshow, EscTheCloseButtonAndShiftLeftStopIt) {
     }
 }
 
-TEST_F(Slideshow, AClickInTheViewerShowsAtOnceAndTheShowFollowsItsOwnCounter) {
-    showFolder(QStringLiteral("sei"), 6);
-    foto->Intervallo = 60;
-    open(1);
-    Titles titles;
-    // The show displays 2, then waits for 3; during that wait two left clicks in the viewer
-    // show 4 and 5 at once; the show then displays its own 3 and 4.
-    titles.onTitle = [this](std::size_t n) {
-        if (n == 1)
-            QTimer::singleShot(20, [this] {
-                clickViewer(Qt::LeftButton);
-                clickViewer(Qt::LeftButton);
-            });
-        if (n == 5)
-            escape();
-    };
-    startOn(2);
-    const std::vector<Titles::Seen>& s = titles.seen;
-    ASSERT_EQ(titles.indices(), (std::vector<std::int32_t>{2, 4, 5, 3, 4}));
-    EXPECT_LT(s[2].ms - s[0].ms, 60) << "the clicks displayed at once, inside the wait";
-    expectIdle();
+// Clicks in the viewer during a show, in a folder of five: the picture on the screen when they
+// come, the buttons, and the pictures the screen then shows one after another (0 is the index
+// before the first: no picture, titled with the folder). A click steps from the picture on the
+// screen and shows its picture at once; the show's next pass displays its own counter's picture
+// (the same one again after a left click, which the title does not mark), then goes on from it.
+struct ClickRow {
+    const char* name;
+    std::int32_t onScreen;
+    std::vector<Qt::MouseButton> clicks;
+    std::vector<std::int32_t> shown;
+};
+
+const ClickRow clickRows[] = {
+    {"left", 2, {Qt::LeftButton}, {2, 3, 4}},
+    {"right", 3, {Qt::RightButton}, {3, 2, 4, 5}},
+    {"two lefts", 2, {Qt::LeftButton, Qt::LeftButton}, {2, 3, 4, 3, 4}},
+    {"left on the first", 1, {Qt::LeftButton}, {1, 2, 3}},
+    {"right on the first", 1, {Qt::RightButton}, {1, 0, 2, 3}},
+    {"left on the last", 5, {Qt::LeftButton}, {5, 1, 2}},
+    {"right on the last", 5, {Qt::RightButton}, {5, 4, 1, 2}},
+};
+
+TEST_F(Slideshow, AClickInTheViewerStepsFromThePictureOnTheScreenAndTheShowFollowsItsCounter) {
+    showFolder(QStringLiteral("cinque"), 5);
+    foto->Intervallo = 80;
+    for (const ClickRow& row : clickRows) {
+        SCOPED_TRACE(row.name);
+        // The show opens the viewer on the picture before the one the clicks come on, and shows
+        // that one next.
+        const std::int32_t start = row.onScreen == 1 ? 5 : row.onScreen - 1;
+        Titles titles;
+        const std::size_t titlesBefore = 2; // the start, then the picture clicked on
+        titles.onTitle = [&](std::size_t n) {
+            if (n == titlesBefore)
+                // The clicks come in the events after the yield that painted the picture: in
+                // the wait for the show's next one.
+                QTimer::singleShot(0, [&] {
+                    EXPECT_EQ(FotoCorrente, row.onScreen);
+                    for (const Qt::MouseButton button : row.clicks)
+                        clickViewer(button);
+                });
+            if (n == titlesBefore + row.shown.size() - 1)
+                escape();
+        };
+        startOn(start);
+        std::vector<std::int32_t> expected{start};
+        expected.insert(expected.end(), row.shown.begin(), row.shown.end());
+        EXPECT_EQ(titles.indices(), expected);
+        expectIdle();
+    }
 }
 
 TEST_F(Slideshow, WithoutAWaitTheShowStillAnswers) {
