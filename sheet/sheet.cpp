@@ -114,15 +114,16 @@ bool removeOldThumbnails(Foto& f, const Fill& fill) {
 // ahead (the prefetch). A newer fill that ran meanwhile has pointed the list at its own folder,
 // which this one's reading then leaves alone. Whether the fill goes on.
 bool readFolder(Foto& f, const QString& path, FolderPrefetch& prefetch, const Fill& fill) {
-    f.File1.setLister([&](const QString& folder) {
+    f.File1.setLister([&](const QString& folder) -> std::optional<QList<platform::FolderEntry>> {
         QList<platform::FolderEntry> entries;
         if (prefetch.reads(folder))
             entries = prefetch.files();
         else
             platform::runWhileEventsRun(
                 [&] { entries = platform::listFolderAt(folder, platform::FolderFilter::Files); });
+        // Overtaken meanwhile: the list stays the newer fill's.
         if (fill.overtaken())
-            throw platform::Error(platform::err::InternalError, QStringLiteral("overtaken"));
+            return std::nullopt;
         return entries;
     });
     // Whether the path names a folder is asked off the GUI thread too: on a share that costs.

@@ -75,7 +75,7 @@ private:
     std::once_flag userFoldersRead_;
     platform::UserFolders userFolders_;
     // Last: it goes first, waiting for the reads that use the members above.
-    platform::ReadBatch batch_;
+    platform::ReadBatch batch_{platform::Priority::InSight};
 };
 
 } // namespace
@@ -91,7 +91,7 @@ FolderLoadReads readFolderLoad(const QString& path, bool letEventsRun) {
 
 void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun) {
     platform::DriveInfo* each = drives.data();
-    platform::ReadBatch batch;
+    platform::ReadBatch batch(platform::Priority::InSight);
     for (qsizetype i = 0; i < drives.size(); ++i)
         batch.add([each, i] { each[i].readAhead(); });
     batch.wait(letEventsRun);

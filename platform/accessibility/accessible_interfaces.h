@@ -26,6 +26,9 @@ void hearRenamed(const WindowlessControl& c);
 void hearFocused(const WindowlessControl& c);
 void hearCaptionChanged(QWidget* window);
 
+/// Announces at once the controls that layers gained and that wait to be announced together.
+void announceGathered();
+
 } // namespace accessibility
 
 } // namespace platform

@@ -8,7 +8,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace platform::accessibility {
 
@@ -210,14 +215,67 @@ QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
     return new LayerInterface(layer);
 }
 
-// A control is announced when it comes, which makes its interface; what happens to it later is
-// announced only to a listener that has it, and costs nothing for one that never asked. A hidden
-// control's moves are not announced: no one reads where it is until it shows, and showing is
-// announced. A fill places every new thumbnail and caption before it shows them.
+// Controls come in numbers (a fill adds two a thumbnail, thousands in a second): each one's coming
+// is not announced, nor is an interface made for it. The controls a layer gains meanwhile are
+// announced together, a moment later, as one new child of the layer (the last one it gained):
+// a listener that wants them reads the layer's children, and only what it reads gets an
+// interface. What happens to a control later is announced only to a listener that has read
+// it, and costs nothing for one that never did. A hidden control's moves are not announced: no
+// one reads where it is until it shows, and showing is announced; nor are the moves of one out
+// of sight (a re-flow moves thousands), which a listener reads when it looks.
+
+namespace {
+
+// How long the controls a layer gains are gathered before they are announced: short enough for
+// a listener to hear of a fill's new thumbnails while they come, long enough that a fill of
+// thousands is a few announcements.
+constexpr int GatherMilliseconds = 100;
+
+// The layers that gained controls since the last announcement; the timer that announces them.
+struct Gathered {
+    QList<QPointer<WindowlessLayer>> layers;
+    QTimer timer;
+};
+
+Gathered& gathered() {
+    static auto* g = [] {
+        auto* made = new Gathered;
+        made->timer.setSingleShot(true);
+        made->timer.setInterval(GatherMilliseconds);
+        QObject::connect(&made->timer, &QTimer::timeout, [] { announceGathered(); });
+        return made;
+    }();
+    return *g;
+}
+
+// Whether a control, where it stands now, meets the part of its layer that can be seen.
+bool inSight(const WindowlessControl& c) {
+    const WindowlessLayer* layer = c.layer();
+    return layer && visibleArea(*layer).intersects(c.pixelRect());
+}
+
+} // namespace
+
+void announceGathered() {
+    Gathered& g = gathered();
+    g.timer.stop();
+    const QList<QPointer<WindowlessLayer>> layers = std::exchange(g.layers, {});
+    if (!QAccessible::isActive())
+        return;
+    for (const QPointer<WindowlessLayer>& layer : layers)
+        if (layer && layer->controlCount() > 0)
+            announce(interfaceOf(*layer->controlByIndex(layer->controlCount() - 1)),
+                     QAccessible::ObjectCreated);
+}
 
 void hearCreated(const WindowlessControl& c) {
-    if (QAccessible::isActive())
-        announce(interfaceOf(c), QAccessible::ObjectCreated);
+    if (!QAccessible::isActive() || !c.layer())
+        return;
+    Gathered& g = gathered();
+    if (!g.layers.contains(c.layer()))
+        g.layers.append(c.layer());
+    if (!g.timer.isActive())
+        g.timer.start();
 }
 
 void hearDestroying(const WindowlessControl& c) {
@@ -234,7 +292,7 @@ void hearDestroying(const WindowlessControl& c) {
 void hearMoved(const WindowlessControl& c) {
     if (c.visible() != True || !QAccessible::isActive())
         return;
-    if (QAccessibleInterface* iface = existingInterface(c))
+    if (QAccessibleInterface* iface = existingInterface(c); iface && inSight(c))
         announce(iface, QAccessible::LocationChanged);
 }
 

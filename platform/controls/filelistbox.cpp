@@ -158,10 +158,13 @@ void FileListBox::setPattern(const QString& patterns) {
 }
 
 void FileListBox::setPath(const QString& windowsPath) {
-    // Both steps may throw; nothing changes until both have succeeded.
-    QList<FolderEntry> files = read(windowsPath);
+    // Both steps may throw; nothing changes until both have succeeded, nor when the reading was
+    // given up.
+    std::optional<QList<FolderEntry>> files = read(windowsPath);
+    if (!files)
+        return;
     path_ = normalisedPath(windowsPath);
-    files_ = std::move(files);
+    files_ = std::move(*files);
     applyPattern();
 }
 
@@ -205,7 +208,10 @@ void FileListBox::setFileName(const QString& text) {
     if (hasWildcards(last)) {
         if (!folder.isEmpty()) {
             const QString folderPath = resolve(folder);
-            files_ = read(folderPath);
+            std::optional<QList<FolderEntry>> files = read(folderPath);
+            if (!files)
+                return;
+            files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
             reread();
@@ -234,15 +240,18 @@ QString FileListBox::list(std::int32_t i) const {
     return listed_.at(i);
 }
 
-QList<FolderEntry> FileListBox::read(const QString& windowsFolder) const {
-    return lister_ ? lister_(windowsFolder) : listFolderAt(windowsFolder, FolderFilter::Files);
+std::optional<QList<FolderEntry>> FileListBox::read(const QString& windowsFolder) const {
+    if (lister_)
+        return lister_(windowsFolder);
+    return listFolderAt(windowsFolder, FolderFilter::Files);
 }
 
 void FileListBox::reread() {
     if (path_.isEmpty())
         return;
     try {
-        files_ = read(path_);
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
     } catch (const Error&) {
         // The folder went away or may no longer be read: its last reading stays.
     }

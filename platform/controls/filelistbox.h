@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <cstdint>
 
@@ -70,8 +71,9 @@ public:
 
     /// How the box reads a folder's files; listFolder unless set. A long procedure that sets the
     /// path of a big folder may read it off the GUI thread while events run (the sheet's fill
-    /// does), and puts the plain reading back after.
-    using Lister = std::function<QList<FolderEntry>(const QString& windowsFolder)>;
+    /// does), and puts the plain reading back after. A lister that gives nothing has given the
+    /// reading up (a newer procedure took the box meanwhile): the box is left as it is.
+    using Lister = std::function<std::optional<QList<FolderEntry>>(const QString& windowsFolder)>;
     void setLister(Lister lister) { lister_ = std::move(lister); }
     /// How the box tells whether a path is a folder (setFileName); a status call unless set.
     /// Set and put back with the lister, for the same reason.
@@ -86,7 +88,7 @@ public:
 private:
     class Widget;
     void reread();
-    QList<FolderEntry> read(const QString& windowsFolder) const;
+    std::optional<QList<FolderEntry>> read(const QString& windowsFolder) const;
     void applyPattern();
     void refreshWidget();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/scheduler.h"
 #include "platform/pictures/picture.h"
 
 #include <QElapsedTimer>
@@ -66,8 +67,8 @@ private:
     struct Link;
     Entry* find(const NaturalPart& part);
     /// A new entry for the part; its decode is launched at once (paced false) or in its turn.
-    Entry& start(const NaturalPart& part, int priority, bool paced = false);
-    void launch(Entry& entry, int priority);
+    Entry& start(const NaturalPart& part, Priority priority, bool paced = false);
+    void launch(Entry& entry, Priority priority);
     /// Launches the decodes ahead whose turn has come, and sets the pacer for the next.
     void releaseAhead();
     /// The least time between two launches of decodes ahead, 0 for none.

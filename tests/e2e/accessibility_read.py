@@ -16,16 +16,16 @@ read.
 Every process it starts is its own child, and it takes in whatever they leave behind (it is a
 subreaper): at the end it ends them and waits until it has no child left, so no bus outlives it.
 """
-import ctypes
 import os
-import signal
 import struct
 import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_buses import Failure, become_subreaper, end_everything, start, start_buses  # noqa: E402
+from atspi_buses import wait_for  # noqa: E402
 
 program, fixture, framebuffer = sys.argv[1:4]
-children = []
 
 
 def fail(message):
@@ -33,76 +33,11 @@ def fail(message):
     sys.exit(1)
 
 
-def start(args, env):
-    p = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-    children.append(p)
-    return p
-
-
-def end_everything():
-    for p in reversed(children):
-        if p.poll() is None:
-            p.terminate()
-    deadline = time.monotonic() + 5
-    while True:
-        try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
-        except ChildProcessError:
-            return  # nothing of ours is left
-        if pid == 0:
-            if time.monotonic() > deadline:
-                # What would not end on its own: our own descendants, known by their ids.
-                for entry in os.listdir("/proc"):
-                    if entry.isdigit() and parent_of(int(entry)) == os.getpid():
-                        os.kill(int(entry), signal.SIGKILL)
-            time.sleep(0.05)
-
-
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, ValueError, IndexError):
-        return -1
-
-
-def wait_for(what, check, seconds=15):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = check()
-        if found:
-            return found
-        time.sleep(0.1)
-    fail("no " + what + " after %d s" % seconds)
-
-
 # ---- the buses ----
 
-PR_SET_CHILD_SUBREAPER = 36
-ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+become_subreaper()
 try:
-    # Only the buses started here: none of a desktop this may run on.
-    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-    env = dict(os.environ)
-    env["XDG_RUNTIME_DIR"] = os.path.join(fixture, "run")
-    socket = os.path.join(fixture, "run", "session-bus")
-    start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-           "--address=unix:path=" + socket], env)
-    wait_for("session bus", lambda: os.path.exists(socket), 10)
-    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env)
-
-    # The program asks the session bus for the accessibility bus once, at its start: the
-    # launcher must own its name by then.
-    def launcher_ready():
-        asked = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-             "string:org.a11y.Bus"], env=env, capture_output=True, text=True)
-        return asked.returncode == 0 and "boolean true" in asked.stdout
-    wait_for("accessibility bus launcher", launcher_ready, 10)
-    os.environ.update(env)
+    env = start_buses(os.path.join(fixture, "run"))
 
     program_env = dict(env)
     program_env["QT_QPA_PLATFORM"] = "xcb"
@@ -293,5 +228,7 @@ try:
     if code != 0:
         fail("exit code %d" % code)
     print("ok: read the tree and the sheet where the screen shows them")
+except Failure as e:
+    fail(str(e))
 finally:
     end_everything()

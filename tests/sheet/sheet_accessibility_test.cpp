@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -107,18 +108,17 @@ TEST_F(SheetReading, ASecondFillWithFewerPicturesLeavesOnlyItsOwn) {
     MostraCartella(folder(QStringLiteral("tre"), 3));
     expectSheetReadsAsShown(3);
     EXPECT_EQ(QAccessible::accessibleInterface(oldLast), nullptr) << "gone with its control";
-    // What a listener heard: every old thumbnail and caption go, the new ones come in order.
+    // What a listener heard: every old thumbnail and caption it read go; the new ones come
+    // together, told as their layer's new last child, and nothing of them is told one by one.
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::Graphic).size(), 7u);
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::StaticText).size(), 7u);
-    const auto created = on.of(QAccessible::ObjectCreated, QAccessible::Graphic);
-    ASSERT_EQ(created.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(created[static_cast<std::size_t>(i)].index, 2 + 2 * i);
-    const auto named = on.of(QAccessible::NameChanged, QAccessible::Graphic);
-    ASSERT_EQ(named.size(), 3u);
-    EXPECT_EQ(named[2].name, QStringLiteral("p03.bmp"));
-    const auto shownNow = on.of(QAccessible::ObjectShow, QAccessible::Graphic);
-    EXPECT_EQ(shownNow.size(), 3u);
+    const auto coming = [&] { return on.of(QAccessible::ObjectCreated); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !coming().empty() && coming().back().index == 7; }, 10000));
+    EXPECT_EQ(coming().back().role, QAccessible::StaticText);
+    EXPECT_EQ(coming().back().name, QStringLiteral("p03.bmp"));
+    EXPECT_TRUE(on.of(QAccessible::NameChanged, QAccessible::Graphic).empty());
+    EXPECT_TRUE(on.of(QAccessible::ObjectShow, QAccessible::Graphic).empty());
 }
 
 TEST_F(SheetReading, AHitTestAtAThumbnailsCentreFindsIt) {

@@ -51,6 +51,14 @@ std::vector<AccessibilityOn::Announced> AccessibilityOn::of(QAccessible::Event t
     return found;
 }
 
+std::vector<AccessibilityOn::Announced> AccessibilityOn::of(QAccessible::Event type) const {
+    std::vector<Announced> found;
+    for (const Announced& a : announced)
+        if (a.type == type)
+            found.push_back(a);
+    return found;
+}
+
 std::vector<QAccessibleInterface*>
 descendants(QAccessibleInterface* root, const std::function<bool(QAccessibleInterface*)>& accept) {
     std::vector<QAccessibleInterface*> found;

@@ -30,6 +30,8 @@ public:
     std::vector<Announced> announced;
     /// The announcements of a kind about objects of a role.
     std::vector<Announced> of(QAccessible::Event type, QAccessible::Role role) const;
+    /// The announcements of a kind, about objects of any role.
+    std::vector<Announced> of(QAccessible::Event type) const;
 };
 
 /// The interfaces below root (root excluded), depth first, that the test accepts.

@@ -215,34 +215,67 @@ TEST_F(Sheet, PlacesStayRightThroughManyControlsComingAndGoing) {
     EXPECT_EQ(layer.controlByIndex(0), nullptr);
 }
 
-TEST_F(Sheet, ComingGoingShowingMovingAndRenamingAreAnnounced) {
+// Runs events until the controls gathered so far have been announced: the first announcement of
+// a control's coming.
+std::vector<AccessibilityOn::Announced> waitForComing(const AccessibilityOn& on) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !on.of(QAccessible::ObjectCreated).empty(); }, 10000));
+    return on.of(QAccessible::ObjectCreated);
+}
+
+TEST_F(Sheet, ControlsComingTogetherAreAnnouncedOnceAsTheLastNewChildOfTheirLayer) {
     AccessibilityOn on;
     image(QString(), {0, 0}, false); // a template, hidden
-    labels.push_back(std::make_unique<platform::Label>(QStringLiteral("Label1"), sheet));
-    platform::Label& l = *labels.back();
+    for (int k = 1; k <= 3; ++k) {
+        image(QStringLiteral("p%1.bmp").arg(k), {k * 45, 0});
+        label(QStringLiteral("p%1.bmp").arg(k), {k * 45, 32});
+    }
+    for (const AccessibilityOn::Announced& a : on.announced)
+        EXPECT_TRUE(a.role != QAccessible::Graphic && a.role != QAccessible::StaticText)
+            << "told while they come: " << a.type << " " << a.name.toStdString();
+    const auto coming = waitForComing(on);
+    ASSERT_EQ(coming.size(), 1u);
+    EXPECT_EQ(coming[0].role, QAccessible::StaticText);
+    EXPECT_EQ(coming[0].name, QStringLiteral("p3.bmp"));
+    EXPECT_EQ(coming[0].index, 6) << "announced with its place, the last of the seven";
+    // What no listener has read is not announced; once read, it is.
+    on.announced.clear();
+    images[1]->setAccessibleName(QStringLiteral("altro.bmp"));
+    images[1]->setTop(platform::pixelsToTwips(10));
+    EXPECT_TRUE(on.announced.empty());
+    QAccessibleInterface* read = accessible(images[1]->layer())->child(1);
+    ASSERT_EQ(read->text(QAccessible::Name), QStringLiteral("altro.bmp"));
+    images[1]->setAccessibleName(QStringLiteral("p1.bmp"));
+    ASSERT_EQ(on.announced.size(), 1u);
+    EXPECT_EQ(on.announced[0].type, QAccessible::NameChanged);
+    EXPECT_EQ(on.announced[0].name, QStringLiteral("p1.bmp"));
+}
+
+TEST_F(Sheet, WhatHappensToAControlAListenerReadIsAnnouncedWhereItCanBeSeen) {
+    AccessibilityOn on;
+    image(QString(), {0, 0}, false); // a template, hidden
+    platform::Label& l = label(QString(), {0, 0}, false);
+    waitForComing(on);
+    ASSERT_EQ(accessible(l.layer())->child(1)->role(), QAccessible::StaticText); // read
+    on.announced.clear();
     l.setCaption(QStringLiteral("uno.bmp"));
     l.setVisible(platform::True);
-    l.setTop(platform::pixelsToTwips(50));
+    l.setTop(platform::pixelsToTwips(50));  // in the viewport
+    l.setTop(platform::pixelsToTwips(300)); // below it: no one sees it go there
+    l.setTop(platform::pixelsToTwips(60));  // back in sight
     l.setVisible(platform::False);
     l.setTop(platform::pixelsToTwips(80)); // hidden: no one reads where it is
     labels.clear();                        // the label goes
-    const auto kinds = [&](QAccessible::Role role) {
-        std::vector<QAccessible::Event> seen;
-        for (const AccessibilityOn::Announced& a : on.announced)
-            if (a.role == role)
-                seen.push_back(a.type);
-        return seen;
-    };
-    const std::vector<QAccessible::Event> labelEvents{
-        QAccessible::ObjectCreated,   QAccessible::NameChanged, QAccessible::ObjectShow,
-        QAccessible::LocationChanged, QAccessible::ObjectHide,  QAccessible::ObjectDestroyed};
-    EXPECT_EQ(kinds(QAccessible::StaticText), labelEvents);
-    const auto created = on.of(QAccessible::ObjectCreated, QAccessible::StaticText);
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].index, 1) << "announced with its place, after the template";
+    std::vector<QAccessible::Event> seen;
+    for (const AccessibilityOn::Announced& a : on.announced)
+        if (a.role == QAccessible::StaticText)
+            seen.push_back(a.type);
+    const std::vector<QAccessible::Event> expected{
+        QAccessible::NameChanged,     QAccessible::ObjectShow, QAccessible::LocationChanged,
+        QAccessible::LocationChanged, QAccessible::ObjectHide, QAccessible::ObjectDestroyed};
+    EXPECT_EQ(seen, expected);
     const auto renamed = on.of(QAccessible::NameChanged, QAccessible::StaticText);
-    ASSERT_FALSE(renamed.empty());
-    EXPECT_EQ(renamed.back().name, QStringLiteral("uno.bmp"));
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].name, QStringLiteral("uno.bmp"));
     const auto gone = on.of(QAccessible::ObjectDestroyed, QAccessible::StaticText);
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].index, 1) << "announced while it is still there";

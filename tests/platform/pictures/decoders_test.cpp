@@ -301,9 +301,9 @@ QImage qtDecode(const QByteArray& bytes) {
 
 struct GifCase {
     const char* name;
-    std::function<GifSpec()> spec;
+    std::function<GifFixture()> gif;
     /// The picture expected; Qt's decode when null.
-    std::function<QImage(const GifSpec&)> expected;
+    std::function<QImage(const GifFixture&)> expected;
 };
 
 std::ostream& operator<<(std::ostream& os, const GifCase& c) {
@@ -313,22 +313,22 @@ std::ostream& operator<<(std::ostream& os, const GifCase& c) {
 class GifKinds : public ::testing::TestWithParam<GifCase> {};
 
 TEST_P(GifKinds, DecodeExactlyAndScaleAsAGoodDownscale) {
-    const GifSpec spec = GetParam().spec();
-    const QByteArray bytes = gifFile(spec);
-    const QImage expected = GetParam().expected ? GetParam().expected(spec) : qtDecode(bytes);
+    const GifFixture gif = GetParam().gif();
+    const QByteArray bytes = gifFile(gif);
+    const QImage expected = GetParam().expected ? GetParam().expected(gif) : qtDecode(bytes);
     ASSERT_FALSE(expected.isNull());
     expectDecodes(bytes, expected);
 }
 
-GifSpec noisy(QSize size, int colourCount, int codeSize) {
-    GifSpec s =
-        gifSpec(size, noise(size.width() * size.height(), colourCount), colours(colourCount));
+GifFixture noisy(QSize size, int colourCount, int codeSize) {
+    GifFixture s =
+        gifFixture(size, noise(size.width() * size.height(), colourCount), colours(colourCount));
     s.minimumCodeSize = codeSize;
     return s;
 }
 
 // The image drawn on its screen: outside it, and past the data's end, black or transparent.
-QImage onScreen(const GifSpec& s, int rowsDecoded) {
+QImage onScreen(const GifFixture& s, int rowsDecoded) {
     const QList<QRgb>& pal = s.local.isEmpty() ? s.global : s.local;
     QImage image(s.screen, QImage::Format_ARGB32);
     image.fill(s.transparent >= 0 ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
@@ -350,14 +350,14 @@ const GifCase gifCases[] = {
     {"TwoColoursInCodesOfTwoBits", [] { return noisy(QSize(40, 30), 2, 2); }, nullptr},
     {"Interlaced",
      [] {
-         GifSpec s = noisy(QSize(60, 44), 16, 4);
+         GifFixture s = noisy(QSize(60, 44), 16, 4);
          s.interlaced = true;
          return s;
      },
      nullptr},
     {"LocalPaletteWithoutAGlobalOne",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.local = s.global;
          s.global.clear();
          return s;
@@ -365,37 +365,37 @@ const GifCase gifCases[] = {
      nullptr},
     {"LocalPaletteOverTheGlobalOne",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.local = colours(32).mid(16);
          return s;
      },
      nullptr},
     {"TransparentColour",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 4, 2);
+         GifFixture s = noisy(QSize(60, 40), 4, 2);
          s.transparent = 2;
          return s;
      },
      nullptr},
     {"PaletteShorterThanIndices",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.global = colours(4);
          return s;
      },
-     [](const GifSpec& s) { return onScreen(s, s.frame.height()); }},
+     [](const GifFixture& s) { return onScreen(s, s.frame.height()); }},
     {"ImageSmallerThanItsScreen",
      [] {
-         GifSpec s = noisy(QSize(20, 12), 4, 2);
+         GifFixture s = noisy(QSize(20, 12), 4, 2);
          s.screen = QSize(48, 32);
          s.frame = QRect(10, 6, 20, 12);
          return s;
      },
-     [](const GifSpec& s) { return onScreen(s, s.frame.height()); }},
+     [](const GifFixture& s) { return onScreen(s, s.frame.height()); }},
     {"DataEndsEarly",
      [] {
          // Two colours in codes of 3 bits or more: 40 bytes hold the first rows only.
-         GifSpec s = gifSpec(QSize(48, 32), QList<int>(48 * 32, 1), palette());
+         GifFixture s = gifFixture(QSize(48, 32), QList<int>(48 * 32, 1), palette());
          s.indices = noise(48 * 32, 2);
          s.dataBytes = 40;
          return s;
