@@ -188,7 +188,7 @@ struct OurFormat {
 };
 
 QList<OurFormat> ourFormats() {
-    GifSpec interlaced = gifSpec(QSize(PatternWidth, PatternHeight), {}, palette());
+    GifFixture interlaced = gifFixture(QSize(PatternWidth, PatternHeight), {}, palette());
     for (int y = 0; y < PatternHeight; ++y)
         for (int x = 0; x < PatternWidth; ++x)
             interlaced.indices << patternIndex(x, y);
