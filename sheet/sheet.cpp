@@ -185,8 +185,8 @@ void placeThumbnail(Foto& f, std::int32_t k, const QString& name, bool loaded, S
     step([&] { f.Foto1(k).setLabel(f.Label1(k)); });
     step([&] { f.Label1(k).setVisible(platform::True); });
     step([&] { f.Foto1(k).setVisible(platform::True); });
-    // The first takes the focus when the keys are in the sheet.
-    step([&] { thumbnailShown(k); });
+    // The first takes the focus when the keys are in the sheet, or in a refill the one that had it.
+    step([&] { thumbnailShown(k, name); });
     // Its pixels count in the budget of display images.
     step([&] { thumbnailpixels::placed(k); });
 }
@@ -225,6 +225,8 @@ void showBarOnceTooTall(Foto& f) {
 void MostraCartella(QString path) {
     Foto& f = FOTO();
     const Fill fill;
+    // A refill of the folder shown gives the focus back to the file that had it.
+    fillBegins(path);
     // The folder's listing, and then the decodes of its first files, are read from now on (or
     // were begun by the click, while the tree loaded): they are in flight while the old
     // thumbnails go.
@@ -274,6 +276,7 @@ void MostraCartella(QString path) {
         if (!fill.yield())
             return;
     }
+    step([] { fillEnded(); });
     step([] { AggiornaScorrimento(); });
 }
 
@@ -328,7 +331,11 @@ void AggiornaScorrimento() {
 void VScroll1_Change() {
     Foto& f = FOTO();
     step([&] { f.Picture1.setTop(geometry::sheetTop(f.VScroll1.value())); });
-    step([&] { f.Frame1.setFocus(); });
+    // After a click on the bar or a drag of its thumb the keyboard goes to the viewport, so that
+    // the keys then act in the sheet. A change from code (a layout or a fill bringing the sheet
+    // back to its top, a key or the wheel in the sheet) leaves the keyboard where it is.
+    if (f.VScroll1.changingByUser())
+        step([&] { f.Frame1.setFocus(); });
     // Thumbnails that come near the viewport get their pixels back, ahead of the scroll.
     step([] { thumbnailpixels::viewportMoved(); });
 }
