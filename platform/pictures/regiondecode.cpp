@@ -52,7 +52,7 @@ template <typename Decoder> QImage decodeOurRegion(const RasterSource& source, Q
         if (!decoder.isValid() || decoder.size() != source.natural)
             return {};
         const decodebudget::Reservation reserved(decoder.regionBytes(region));
-        return decoder.decodeRegion(region);
+        return colour::toScreen(decoder.decodeRegion(region), source.colours);
     } catch (const Error&) {
         return {};
     }
