@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace platform::jpeg;
     const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
     Layout layout;
-    if (readLayout(file, layout) != HeaderRead::Layout ||
-        qint64(layout.width) * layout.height > 4'000'000)
+    if (readLayout(file, layout) != HeaderRead::Layout)
         return 0;
     // Without restart markers: the walk in pieces against the walk alone, to rows near the top,
     // the middle and the bottom.
@@ -76,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Parts decoded in bands against the whole picture decoded from the start and cut, where
     // libjpeg decodes it without a warning (a broken file's recovery is libjpeg's own affair).
+    // A block takes two bits at the fewest (a code of one bit for its DC size, one for its end):
+    // when the bytes cannot hold every block the header claims, the data ends early and the file
+    // is broken, so the whole picture is not decoded. Any picture whose blocks fit in the input's
+    // bytes is, whatever its number of blocks (the fuzzer bounds the input's bytes).
+    const auto blocks =
+        qint64(layout.mcusPerRow) * layout.mcuRows * qint64(layout.blockComponents.size());
+    if (blocks * 2 > (qint64(size) - layout.dataStart) * 8)
+        return 0;
     warned = false;
     const QImage whole = decoded(file);
     if (whole.isNull() || warned)

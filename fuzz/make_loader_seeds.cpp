@@ -37,19 +37,19 @@ int main(int argc, char** argv) {
     QList<QRgb> colours;
     for (int i = 0; i < 16; ++i)
         colours << qRgb(i * 16, 255 - i * 16, (i * 80) % 256);
-    GifSpec plain = gifSpec(QSize(60, 40), noise(2400, 16), colours);
+    GifFixture plain = gifFixture(QSize(60, 40), noise(2400, 16), colours);
     plain.minimumCodeSize = 4;
     save(folder, "plain.gif", gifFile(plain));
-    GifSpec interlaced = plain;
+    GifFixture interlaced = plain;
     interlaced.interlaced = true;
     interlaced.global.clear();
     interlaced.local = colours;
     interlaced.transparent = 3;
     save(folder, "interlaced.gif", gifFile(interlaced));
-    GifSpec framed = gifSpec(QSize(40, 30), noise(240, 4), palette());
+    GifFixture framed = gifFixture(QSize(40, 30), noise(240, 4), palette());
     framed.frame = QRect(5, 4, 20, 12);
     save(folder, "framed.gif", gifFile(framed));
-    GifSpec cut = plain;
+    GifFixture cut = plain;
     cut.dataBytes = 300;
     save(folder, "cut.gif", gifFile(cut));
     save(folder, "pattern.gif", gifPattern());

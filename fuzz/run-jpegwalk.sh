@@ -8,6 +8,10 @@
 #   fuzz/run-jpegwalk.sh SECONDS   (BUILD: the build folder, default build-fuzz-jpegwalk; JOBS:
 #                                   runs; BUILD_JOBS: parallel compiles)
 #
+# Inputs are bounded by their bytes (256 KiB), not by the pixels their header claims, so that a
+# picture of any number of blocks that fits in them (a DC sum past the range of an int needs 65538)
+# is walked and decoded.
+#
 # Exits non-zero when the target does not build, or when the fuzzer found a crash, a difference
 # between the walks or the decodes, a leak, a time-out or a sanitizer report; the input that shows
 # it is left in BUILD/artifacts.

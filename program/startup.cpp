@@ -5,6 +5,7 @@
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dispatch.h"
 #include "platform/core/memory.h"
+#include "platform/core/scheduler.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -47,8 +48,9 @@ int run(int argc, char** argv) {
     });
     if (!line.path.isEmpty())
         platform::dispatch([&] { openFromCommandLine(line.path); });
-    // The program ends when its last window closes, or at once on Esc.
-    return QApplication::exec();
+    // The program ends when its last window closes, or at once on Esc, never waiting for a read
+    // that is stuck.
+    return platform::endBackgroundWork(QApplication::exec());
 }
 
 } // namespace program

@@ -49,7 +49,7 @@ FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSiz
     shared_->path = path;
     shared_->pattern = platform::FileNamePattern(pattern);
     shared_->waker = new Waker;
-    platform::startRead([shared = shared_, self = this] {
+    platform::startRead(platform::Priority::Prefetch, [shared = shared_, self = this] {
         const bool isFolder = platform::isFolderAt(shared->path);
         platform::Outcome<QList<platform::FolderEntry>> files = platform::outcomeOf(
             [&] { return platform::listFolderAt(shared->path, platform::FolderFilter::Files); });

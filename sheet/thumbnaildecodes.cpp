@@ -1,119 +1,27 @@
 #include "sheet/thumbnaildecodes.h"
 
 #include "platform/core/error.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/guard.h"
+#include "platform/core/scheduler.h"
 #include "platform/pictures/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
+#include <optional>
 #include <vector>
 
 namespace vistolo {
 
-namespace decodequeue {
-
 namespace {
 
-struct Job {
-    const void* owner = nullptr;
-    std::function<void()> run;
-};
-
-// The queue and its pool. The pool holds at most one task per worker, each running jobs from
-// the queue until it is empty: what waits, waits here, where it can be dropped. When the
-// application object goes the pool closes: its tasks stop between jobs and what waits is dropped.
-struct Queue {
-    QMutex mutex;
-    std::deque<Job> urgent;
-    std::deque<Job> ahead;
-    int pumps = 0; ///< tasks started on the pool and not finished
-};
-
-Queue& queue() {
-    static Queue q;
-    return q;
+platform::Scheduler& scheduler() {
+    return platform::Scheduler::program();
 }
-
-platform::WorkerPool& pool() {
-    static platform::WorkerPool workers(platform::WorkerPool::cores());
-    return workers;
-}
-
-void pump() {
-    Queue& q = queue();
-    for (;;) {
-        Job job;
-        {
-            QMutexLocker lock(&q.mutex);
-            std::deque<Job>& from = q.urgent.empty() ? q.ahead : q.urgent;
-            if (pool().closing()) {
-                q.urgent.clear();
-                q.ahead.clear();
-            }
-            if (from.empty()) {
-                --q.pumps;
-                return;
-            }
-            job = std::move(from.front());
-            from.pop_front();
-        }
-        // Every decode of the sheet starts here.
-        try {
-            job.run();
-        } catch (...) {
-            // A job reports its own failures; nothing may end the worker.
-        }
-    }
-}
-
-} // namespace
-
-int workers() {
-    return platform::WorkerPool::cores();
-}
-
-void push(const void* owner, Urgency urgency, std::function<void()> job) {
-    Queue& q = queue();
-    QMutexLocker lock(&q.mutex);
-    if (pool().closing())
-        return;
-    (urgency == Urgency::Urgent ? q.urgent : q.ahead).push_back(Job{owner, std::move(job)});
-    if (q.pumps < pool().maxThreads()) {
-        ++q.pumps;
-        pool().start(pump);
-    }
-}
-
-void drop(const void* owner) {
-    Queue& q = queue();
-    QMutexLocker lock(&q.mutex);
-    const auto mine = [owner](const Job& j) { return j.owner == owner; };
-    std::erase_if(q.urgent, mine);
-    std::erase_if(q.ahead, mine);
-}
-
-int waiting(const void* owner) {
-    Queue& q = queue();
-    QMutexLocker lock(&q.mutex);
-    const auto mine = [owner](const Job& j) { return j.owner == owner; };
-    return static_cast<int>(std::count_if(q.urgent.begin(), q.urgent.end(), mine) +
-                            std::count_if(q.ahead.begin(), q.ahead.end(), mine));
-}
-
-int waiting() {
-    Queue& q = queue();
-    QMutexLocker lock(&q.mutex);
-    return static_cast<int>(q.urgent.size() + q.ahead.size());
-}
-
-} // namespace decodequeue
-
-namespace {
 
 // Wakes the GUI thread's event loop when a decode is done, so a wait for it ends at once.
 class Waker final : public QObject {};
@@ -124,8 +32,7 @@ struct ThumbnailDecodes::Shared {
     struct Result {
         bool done = false;
         platform::PictureRef picture;
-        int error = 0;
-        QString description;
+        std::optional<platform::Error> failure;
     };
     QStringList paths;
     QSize size;
@@ -145,27 +52,26 @@ void decode(const std::shared_ptr<ThumbnailDecodes::Shared>& shared, int index) 
     if (shared->cancelled.load())
         return;
     ThumbnailDecodes::Shared::Result r;
-    try {
-        // Size 3: the large image of an icon or cursor.
-        r.picture = platform::loadPicture(shared->paths.at(index), 3, 0, shared->size);
-    } catch (const platform::Error& e) {
-        r.error = e.number();
-        r.description = e.description();
-    } catch (...) {
-        r.error = platform::err::InvalidPicture;
-    }
-    r.done = true;
-    QMutexLocker lock(&shared->mutex);
-    shared->results[static_cast<std::size_t>(index)] = std::move(r);
-    if (Waker* w = shared->waker.data())
-        QMetaObject::invokeMethod(
-            w, [] {}, Qt::QueuedConnection);
+    // An invalid picture unless the load says otherwise; the result is kept however the decode
+    // ends, so that a wait for it in take() always ends.
+    r.failure = platform::Error(platform::err::InvalidPicture);
+    const auto keep = qScopeGuard([&] {
+        r.done = true;
+        QMutexLocker lock(&shared->mutex);
+        shared->results[static_cast<std::size_t>(index)] = std::move(r);
+        if (Waker* w = shared->waker.data())
+            QMetaObject::invokeMethod(
+                w, [] {}, Qt::QueuedConnection);
+    });
+    // Size 3: the large image of an icon or cursor.
+    r.failure = platform::guarded::failureOf(
+        [&] { r.picture = platform::loadPicture(shared->paths.at(index), 3, 0, shared->size); });
 }
 
 } // namespace
 
 int ThumbnailDecodes::window() {
-    return 4 * decodequeue::workers();
+    return 4 * scheduler().threads(platform::Lane::Decode);
 }
 
 ThumbnailDecodes::ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize)
@@ -179,14 +85,19 @@ ThumbnailDecodes::ThumbnailDecodes(const QStringList& windowsPaths, QSize displa
 
 void ThumbnailDecodes::queueUpTo(int end) {
     end = std::min(end, count());
-    for (; shared_->queued < end; ++shared_->queued)
-        decodequeue::push(shared_.get(), decodequeue::Urgency::Ahead,
-                          [shared = shared_, i = shared_->queued] { decode(shared, i); });
+    for (; shared_->queued < end; ++shared_->queued) {
+        const int i = shared_->queued;
+        // The first window's thumbnails are those a first screen shows; the rest wait for later.
+        scheduler().post(
+            platform::Lane::Decode,
+            i < window() ? platform::Priority::InSight : platform::Priority::Prefetch,
+            [shared = shared_, i] { decode(shared, i); }, shared_.get());
+    }
 }
 
 void ThumbnailDecodes::cancel() {
     shared_->cancelled.store(true);
-    decodequeue::drop(shared_.get());
+    scheduler().drop(shared_.get());
 }
 
 ThumbnailDecodes::~ThumbnailDecodes() {
@@ -212,7 +123,7 @@ int ThumbnailDecodes::decoded() const {
 }
 
 int ThumbnailDecodes::waiting() const {
-    return decodequeue::waiting(shared_.get());
+    return scheduler().waiting(shared_.get());
 }
 
 platform::PictureRef ThumbnailDecodes::take(int i) {
@@ -229,15 +140,13 @@ platform::PictureRef ThumbnailDecodes::take(int i) {
             Shared::Result& r = shared_->results[static_cast<std::size_t>(i)];
             if (r.done) {
                 Shared::Result taken = std::move(r);
-                r = Shared::Result{true, nullptr, 0, {}};
+                r = Shared::Result{true, nullptr, std::nullopt};
                 lock.unlock();
                 shared_->next = std::max(shared_->next, i + 1);
                 if (!shared_->cancelled.load())
                     queueUpTo(i + 1 + window());
-                if (taken.error)
-                    throw platform::Error(taken.error, taken.description.isEmpty()
-                                                           ? platform::Error::describe(taken.error)
-                                                           : taken.description);
+                if (taken.failure)
+                    throw *taken.failure;
                 // Handed over: the thumbnail holds the picture from now on.
                 return std::move(taken.picture);
             }

@@ -5,40 +5,17 @@
 #include <QSize>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace vistolo {
 
-/// The sheet's decodes, on a pool of one thread per core, through one queue of the sheet's own:
-/// urgent decodes (pixels given back that come near the viewport again) before the fill's
-/// decodes ahead, each in the order asked. Every decode of the sheet starts in one place,
-/// the queue's worker, which is where a bound on decoding memory applies. The pool is joined when
-/// the application object goes, so no decode runs after it.
-namespace decodequeue {
-
-enum class Urgency { Ahead, Urgent };
-
-/// Queues a decode for owner. The job runs on a worker thread; an exception it throws is
-/// swallowed (the job reports its own failures).
-void push(const void* owner, Urgency urgency, std::function<void()> job);
-/// Drops owner's decodes that have not started; those running finish.
-void drop(const void* owner);
-/// How many of owner's decodes wait in the queue (tests, the benchmark).
-int waiting(const void* owner);
-/// How many decodes wait in the queue, whoever asked for them.
-int waiting();
-/// The number of workers.
-int workers();
-
-} // namespace decodequeue
-
 /// The picture decodes of one fill of the sheet, each a scaled decode at the size the thumbnail
-/// shows, run on the decode queue in list order a bounded distance ahead of the fill: at most
+/// shows, run on the scheduler's decode lane in list order (the first window() at the priority of
+/// what is in sight, the rest as prefetches) a bounded distance ahead of the fill: at most
 /// window() files past the one the fill takes next are decoded or decoding, so a folder of any
 /// size holds only that many results waiting for their turn. They are taken back in list order,
 /// so the user sees what a one-thread fill would show, sooner. Cancelling, or destroying the
-/// object, drops the decodes not yet started from the queue.
+/// object, drops the decodes not yet started from the scheduler.
 class ThumbnailDecodes {
 public:
     ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize);
@@ -46,7 +23,7 @@ public:
     ThumbnailDecodes(const ThumbnailDecodes&) = delete;
     ThumbnailDecodes& operator=(const ThumbnailDecodes&) = delete;
 
-    /// How many decodes run ahead of the fill: a few per worker.
+    /// How many decodes run ahead of the fill: a few per thread of the decode lane.
     static int window();
 
     int count() const;
@@ -61,7 +38,7 @@ public:
     platform::PictureRef take(int i);
     /// How many results are decoded and wait to be taken; never more than window().
     int decoded() const;
-    /// How many of this fill's decodes wait in the queue.
+    /// How many of this fill's decodes wait in the scheduler.
     int waiting() const;
 
     /// What the fill and its decodes on the pool share; outlives either.

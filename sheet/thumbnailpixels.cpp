@@ -1,7 +1,7 @@
 #include "sheet/thumbnailpixels.h"
 
 #include "app/foto.h"
-#include "sheet/thumbnaildecodes.h"
+#include "platform/core/scheduler.h"
 
 #include <QObject>
 
@@ -141,7 +141,7 @@ void restored(std::uint64_t generation, std::int32_t k, const platform::PictureR
     enforce(s, f);
 }
 
-void restore(State& s, Foto& f, std::int32_t k) {
+void restore(State& s, Foto& f, std::int32_t k, platform::Priority priority) {
     if (s.holding.count(k) || s.pending.count(k) || s.failed.count(k) || !f.Foto1.exists(k))
         return;
     const platform::PictureRef picture = f.Foto1(k).picture();
@@ -151,14 +151,18 @@ void restore(State& s, Foto& f, std::int32_t k) {
         s.inbox = new QObject;
     s.pending.insert(k);
     const std::uint64_t generation = s.generation.load();
-    decodequeue::push(&s, decodequeue::Urgency::Urgent, [&s, generation, k, picture] {
-        const bool wanted = generation == s.generation.load() && k >= s.wantedFirst.load() &&
-                            k <= s.wantedLast.load();
-        const bool failed = wanted && !picture->restoreDisplay();
-        QMetaObject::invokeMethod(
-            s.inbox, [generation, k, picture, failed] { restored(generation, k, picture, failed); },
-            Qt::QueuedConnection);
-    });
+    platform::Scheduler::program().post(
+        platform::Lane::Decode, priority,
+        [&s, generation, k, picture] {
+            const bool wanted = generation == s.generation.load() && k >= s.wantedFirst.load() &&
+                                k <= s.wantedLast.load();
+            const bool failed = wanted && !picture->restoreDisplay();
+            QMetaObject::invokeMethod(
+                s.inbox,
+                [generation, k, picture, failed] { restored(generation, k, picture, failed); },
+                Qt::QueuedConnection);
+        },
+        &s);
 }
 
 } // namespace
@@ -166,7 +170,7 @@ void restore(State& s, Foto& f, std::int32_t k) {
 void reset() {
     State& s = state();
     ++s.generation;
-    decodequeue::drop(&s);
+    platform::Scheduler::program().drop(&s);
     s.held = 0;
     s.holding.clear();
     s.pending.clear();
@@ -203,15 +207,16 @@ void viewportMoved() {
     // What waits was asked for an older place of the viewport: it is asked again in the order of
     // this one. (A decode that runs meanwhile and one asked again find the pixels back; the
     // second costs nothing.)
-    decodequeue::drop(&s);
+    platform::Scheduler::program().drop(&s);
     s.pending.clear();
     // What can be seen first, then the viewport below (where a scroll mostly goes), then above.
+    // Those in sight are what the user waits for; those near it, work for later.
     for (std::int32_t k = firstSeen; k <= lastSeen; ++k)
-        restore(s, f, k);
+        restore(s, f, k, platform::Priority::InSight);
     for (std::int32_t k = std::max(lastSeen + 1, first); k <= last; ++k)
-        restore(s, f, k);
+        restore(s, f, k, platform::Priority::Prefetch);
     for (std::int32_t k = std::min(firstSeen - 1, last); k >= first; --k)
-        restore(s, f, k);
+        restore(s, f, k, platform::Priority::Prefetch);
     enforce(s, f);
 }
 

@@ -11,6 +11,7 @@ namespace platform::decodecancel {
 namespace {
 
 thread_local const std::atomic<bool>* current = nullptr;
+thread_local const std::atomic<bool>* closingFlag = nullptr;
 
 // The handler that was in place before ours; every message ours keeps goes on to it.
 std::atomic<QtMessageHandler> passOn{nullptr};
@@ -59,12 +60,22 @@ Scope::~Scope() {
     current = outer_;
 }
 
+ClosingScope::ClosingScope(const std::atomic<bool>& closing)
+    : outer_(closingFlag) {
+    closingFlag = &closing;
+}
+
+ClosingScope::~ClosingScope() {
+    closingFlag = outer_;
+}
+
 const std::atomic<bool>* flag() {
     return current;
 }
 
 bool requested() {
-    return current && current->load(std::memory_order_relaxed);
+    return (current && current->load(std::memory_order_relaxed)) ||
+           (closingFlag && closingFlag->load(std::memory_order_relaxed));
 }
 
 } // namespace platform::decodecancel

@@ -25,6 +25,19 @@ private:
     const std::atomic<bool>* outer_;
 };
 
+/// While it lives, every decode of this thread is cancelled once closing is set too, whatever
+/// Scope its job names: a worker names its scheduler's closing flag for the whole of its life.
+class ClosingScope {
+public:
+    explicit ClosingScope(const std::atomic<bool>& closing);
+    ~ClosingScope();
+    ClosingScope(const ClosingScope&) = delete;
+    ClosingScope& operator=(const ClosingScope&) = delete;
+
+private:
+    const std::atomic<bool>* outer_;
+};
+
 /// Whether the decode running on this thread has been cancelled: what it makes then is not the
 /// picture and must be neither kept nor shown.
 bool requested();

@@ -2,6 +2,7 @@
 
 #include "platform/core/error.h"
 
+#include <optional>
 #include <utility>
 
 // Guarded procedures run every statement as a step of its own: a failing step is abandoned and the
@@ -37,6 +38,17 @@ template <typename F, typename T> auto valueOr(F&& f, T fallback) -> decltype(f(
     } catch (const Error& e) {
         setLastError(e);
         return fallback;
+    }
+}
+
+/// Runs f as a step whose failure is handed back rather than recorded: work on a worker thread,
+/// whose outcome another thread takes later. Nothing when f ran.
+template <typename F> std::optional<Error> failureOf(F&& f) {
+    try {
+        std::forward<F>(f)();
+        return std::nullopt;
+    } catch (const Error& e) {
+        return e;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/core/offthread.h"
 
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,22 +11,11 @@
 
 namespace platform {
 
-namespace {
-
-// One thread, kept: what its work allocates and frees stays in one heap of its own, reused by the
-// next work, instead of a new heap for every thread.
-WorkerPool& pool() {
-    static WorkerPool threads(1, WorkerPool::Threads::Keep);
-    return threads;
-}
-
-} // namespace
-
 void runWhileEventsRun(const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     QPointer<QCoreApplication> app = QCoreApplication::instance();
-    pool().start([&, app] {
+    const bool posted = Scheduler::program().post(Lane::Read, Priority::InSight, [&, app] {
         try {
             work();
         } catch (...) {
@@ -41,6 +30,11 @@ void runWhileEventsRun(const std::function<void()>& work) {
             QMetaObject::invokeMethod(
                 app, [] {}, Qt::QueuedConnection);
     });
+    // The program is ending: the work is done here, as it would be without threads.
+    if (!posted) {
+        work();
+        return;
+    }
     while (!done.load())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (failure)

@@ -1,7 +1,5 @@
 #include "platform/core/readbatch.h"
 
-#include "platform/core/threadpool.h"
-
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
@@ -20,6 +18,7 @@ struct ReadBatch::State {
     int busy = 0;    ///< reads running
     bool dropped = false;
     std::exception_ptr failure;
+    Priority priority = Priority::InSight;
     QPointer<QCoreApplication> app = QCoreApplication::instance();
 
     bool done() const { return queued.empty() && busy == 0; }
@@ -29,10 +28,8 @@ namespace {
 
 using State = ReadBatch::State;
 
-// Reads wait on the file system, not on the processor: more of them run than there are cores.
-WorkerPool& readThreads() {
-    static WorkerPool pool(ReadBatch::InFlight);
-    return pool;
+Scheduler& scheduler() {
+    return Scheduler::program();
 }
 
 // One worker: takes reads from the batch's queue until it is empty.
@@ -72,27 +69,31 @@ void work(const std::shared_ptr<State>& state) {
 
 } // namespace
 
-ReadBatch::ReadBatch()
-    : state_(std::make_shared<State>()) {}
+ReadBatch::ReadBatch(Priority priority)
+    : state_(std::make_shared<State>()) {
+    state_->priority = priority;
+}
 
 ReadBatch::~ReadBatch() {
     QMutexLocker lock(&state_->mutex);
     state_->dropped = true;
     state_->queued.clear();
-    // A pool that closes (the application goes) drops the workers that had not started.
-    while (state_->running > 0 && !readThreads().closing())
+    // A scheduler that closes (the program ends) drops the workers that had not started, and
+    // those that run are not waited for: a read may be stuck.
+    while (state_->running > 0 && !scheduler().closing())
         state_->changed.wait(&state_->mutex, 100);
 }
 
 void ReadBatch::add(std::function<void()> read) {
     QMutexLocker lock(&state_->mutex);
-    if (state_->dropped || readThreads().closing())
+    if (state_->dropped || scheduler().closing())
         return;
     state_->queued.push_back(std::move(read));
     if (state_->running < InFlight &&
         state_->running < static_cast<int>(state_->queued.size()) + state_->busy) {
         ++state_->running;
-        readThreads().start([state = state_] { work(state); });
+        if (!scheduler().post(Lane::Read, state_->priority, [state = state_] { work(state); }))
+            --state_->running;
     }
 }
 
@@ -101,14 +102,14 @@ void ReadBatch::wait(bool letEventsRun) {
         for (;;) {
             {
                 QMutexLocker lock(&state_->mutex);
-                if (state_->done() || readThreads().closing())
+                if (state_->done() || scheduler().closing())
                     break;
             }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     } else {
         QMutexLocker lock(&state_->mutex);
-        while (!state_->done() && !readThreads().closing())
+        while (!state_->done() && !scheduler().closing())
             state_->changed.wait(&state_->mutex, 100);
     }
     QMutexLocker lock(&state_->mutex);
@@ -116,8 +117,8 @@ void ReadBatch::wait(bool letEventsRun) {
         std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
-void startRead(std::function<void()> read) {
-    readThreads().start(std::move(read));
+void startRead(Priority priority, std::function<void()> read) {
+    scheduler().post(Lane::Read, priority, std::move(read));
 }
 
 } // namespace platform

@@ -1,21 +1,24 @@
 #pragma once
 
+#include "platform/core/scheduler.h"
+
 #include <functional>
 #include <memory>
 
 namespace platform {
 
-/// Reads of the file system that do not depend on one another, run together on worker threads
-/// with many in flight: on a share where every call costs milliseconds, a load then costs about
-/// as many round trips as its longest chain of reads, not as all its reads together. The calling
-/// (GUI) thread waits for all of them. A read must not touch widgets; what it throws is kept and
-/// thrown again by wait().
+/// Reads of the file system that do not depend on one another, run together on the scheduler's
+/// read lane with many in flight: on a share where every call costs milliseconds, a load then costs
+/// about as many round trips as its longest chain of reads, not as all its reads together. The
+/// calling (GUI) thread waits for all of them. A read must not touch widgets; what it throws is
+/// kept and thrown again by wait().
 class ReadBatch {
 public:
     /// How many reads of one batch run at the same time at most.
-    static constexpr int InFlight = 64;
+    static constexpr int InFlight = Scheduler::ReadsInFlight;
 
-    ReadBatch();
+    /// The batch's reads run at priority among the others of the read lane.
+    explicit ReadBatch(Priority priority);
     /// Drops the reads not started and waits for those running.
     ~ReadBatch();
     ReadBatch(const ReadBatch&) = delete;
@@ -35,8 +38,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-/// Starts one read on the threads of the batches and returns at once: a read ahead of the step
-/// that needs it, which holds what it shares with its reader. What it throws is dropped.
-void startRead(std::function<void()> read);
+/// Starts one read on the read lane and returns at once: a read ahead of the step that needs it,
+/// which holds what it shares with its reader by shared_ptr (the program may end without waiting
+/// for it). What it throws is dropped.
+void startRead(Priority priority, std::function<void()> read);
 
 } // namespace platform

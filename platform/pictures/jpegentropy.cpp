@@ -2,36 +2,36 @@
 
 namespace platform::jpeg {
 
-Codes canonicalCodes(const HuffmanSpec& spec) {
+Codes canonicalCodes(const HuffmanTable& table) {
     Codes out;
     std::uint32_t code = 0;
     for (std::size_t l = 1; l <= 16; ++l) {
-        for (int i = 0; i < spec.counts[l]; ++i) {
+        for (int i = 0; i < table.counts[l]; ++i) {
             out.codes.push_back(std::uint16_t(code++));
             out.sizes.push_back(std::uint8_t(l));
         }
         // More codes of this length than it has room for: no decoder takes the table.
-        if (code >= (std::uint32_t(1) << l) && spec.counts[l] != 0)
+        if (code >= (std::uint32_t(1) << l) && table.counts[l] != 0)
             return {};
         code <<= 1;
     }
-    if (out.codes.size() != spec.values.size())
+    if (out.codes.size() != table.values.size())
         return {};
     return out;
 }
 
-HuffmanDecoder::HuffmanDecoder(const HuffmanSpec& spec) {
-    const Codes codes = canonicalCodes(spec);
+HuffmanDecoder::HuffmanDecoder(const HuffmanTable& table) {
+    const Codes codes = canonicalCodes(table);
     if (codes.codes.empty())
         return;
-    values_ = spec.values;
+    values_ = table.values;
     maxCode_.fill(-1);
     std::size_t p = 0;
     for (std::size_t l = 1; l <= 16; ++l) {
-        if (spec.counts[l] == 0)
+        if (table.counts[l] == 0)
             continue;
         valueOffset_[l] = std::int32_t(p) - std::int32_t(codes.codes[p]);
-        p += spec.counts[l];
+        p += table.counts[l];
         maxCode_[l] = codes.codes[p - 1];
     }
     for (std::size_t k = 0; k < codes.codes.size(); ++k) {
@@ -130,7 +130,7 @@ bool Walker::block(int component) {
         const std::int32_t d = r < (std::uint32_t(1) << (s - 1))
                                    ? std::int32_t(r) - (std::int32_t(1) << s) + 1
                                    : std::int32_t(r);
-        dc_[std::size_t(component)] += d;
+        dc_[std::size_t(component)] = wrappingSum(dc_[std::size_t(component)], d);
     }
     for (int k = 1; k < 64; ++k) {
         if (count_ < 32)

@@ -18,7 +18,7 @@ struct Codes {
     std::vector<std::uint16_t> codes;
     std::vector<std::uint8_t> sizes;
 };
-Codes canonicalCodes(const HuffmanSpec& spec);
+Codes canonicalCodes(const HuffmanTable& table);
 
 /// A place in the data: the bit (from the first bit of the file, a stuffed zero byte never
 /// counted as one) where an MCU begins, the MCU's number counted by whoever walked there, and
@@ -29,11 +29,22 @@ struct Mark {
     std::array<std::int32_t, 4> dc{};
 };
 
+/// a + b wrapped to 32 bits, as libjpeg's sum of DC differences comes out: a valid file's
+/// differences may add up past the range of an int (libjpeg keeps the low 16 bits of each
+/// coefficient, which the wrap leaves as they are).
+constexpr std::int32_t wrappingSum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+/// a - b wrapped to 32 bits likewise.
+constexpr std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 /// A decoder of one table's codes: a look-up of the first nine bits, then the longer codes.
 class HuffmanDecoder {
 public:
     HuffmanDecoder() = default;
-    explicit HuffmanDecoder(const HuffmanSpec& spec);
+    explicit HuffmanDecoder(const HuffmanTable& table);
     bool valid() const { return valid_; }
 
     /// The value of the code at the top of bits (left-aligned, at least 16 of them), and its

@@ -48,24 +48,24 @@ bool readTables(const QByteArray& b, qsizetype at, int length, Layout& layout) {
         const int slot = byteAt(b, i) & 15;
         if (kind > 1 || slot > 3)
             return false;
-        HuffmanSpec spec;
-        spec.present = true;
+        HuffmanTable table;
+        table.present = true;
         int total = 0;
         for (int l = 1; l <= 16; ++l) {
-            spec.counts[static_cast<std::size_t>(l)] = std::uint8_t(byteAt(b, i + l));
-            total += spec.counts[static_cast<std::size_t>(l)];
+            table.counts[static_cast<std::size_t>(l)] = std::uint8_t(byteAt(b, i + l));
+            total += table.counts[static_cast<std::size_t>(l)];
         }
         i += 17;
         if (total > 256 || i + total > end)
             return false;
         for (int k = 0; k < total; ++k)
-            spec.values.push_back(std::uint8_t(byteAt(b, i + k)));
+            table.values.push_back(std::uint8_t(byteAt(b, i + k)));
         i += total;
         // A DC value is a number of bits, at most 15 (libjpeg refuses more).
-        if (kind == 0 && std::any_of(spec.values.begin(), spec.values.end(),
+        if (kind == 0 && std::any_of(table.values.begin(), table.values.end(),
                                      [](std::uint8_t v) { return v > 15; }))
             return false;
-        (kind == 0 ? layout.dc : layout.ac)[static_cast<std::size_t>(slot)] = spec;
+        (kind == 0 ? layout.dc : layout.ac)[static_cast<std::size_t>(slot)] = table;
     }
     return true;
 }

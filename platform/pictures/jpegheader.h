@@ -12,7 +12,7 @@
 namespace platform::jpeg {
 
 /// A Huffman table as the file gives it: how many codes of each length 1 to 16, and their values.
-struct HuffmanSpec {
+struct HuffmanTable {
     bool present = false;
     std::array<std::uint8_t, 17> counts{}; ///< counts[l]: codes of l bits; counts[0] unused
     std::vector<std::uint8_t> values;
@@ -34,8 +34,8 @@ struct Layout {
     int width = 0;
     int height = 0;
     std::vector<Component> components; ///< in the scan's order, which is the frame's
-    std::array<HuffmanSpec, 4> dc;
-    std::array<HuffmanSpec, 4> ac;
+    std::array<HuffmanTable, 4> dc;
+    std::array<HuffmanTable, 4> ac;
     int mcuWidth = 8;  ///< pixels
     int mcuHeight = 8; ///< pixels
     int mcusPerRow = 0;

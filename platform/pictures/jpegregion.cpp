@@ -1,7 +1,7 @@
 #include "platform/pictures/jpegregion.h"
 
 #include "platform/core/decodecancel.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/jpegrestart.h"
 #include "platform/pictures/jpegresume.h"
@@ -309,8 +309,7 @@ std::optional<jpeg::Layout> layoutFrom(QIODevice& device, qint64 fileSize, QByte
 
 // How many pieces the data held is walked or read in side by side: one a core at most.
 int piecesOf(const jpeg::Layout& layout, const QByteArray& held) {
-    return int(
-        std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, WorkerPool::cores()));
+    return int(std::clamp<qint64>((held.size() - layout.dataStart) / PieceBytes, 1, cores()));
 }
 
 // A band of the part and the MCU row its stream begins at: the one above its margin.
@@ -460,7 +459,7 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     uchar* const rows0 = part.bits();
     std::atomic<bool> failed{false};
     const std::atomic<bool>* cancelled = decodecancel::flag();
-    jpeg::seekPool().runAll(bands.size(), [&](std::size_t k) {
+    Scheduler::program().runAll(Lane::Decode, bands.size(), [&](std::size_t k) {
         const decodecancel::Scope scope(cancelled);
         const Stream& stream = (*streams)[k];
         Output band = out;

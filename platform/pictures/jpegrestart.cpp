@@ -1,6 +1,7 @@
 #include "platform/pictures/jpegrestart.h"
 
 #include "platform/core/decodecancel.h"
+#include "platform/core/scheduler.h"
 #include "platform/pictures/jpegseek.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ std::optional<std::vector<qsizetype>> findIntervals(const Layout& layout, const 
     const std::size_t n = std::size_t(std::max(1, pieces));
     std::vector<std::vector<qsizetype>> found(n);
     const std::atomic<bool>* cancelled = decodecancel::flag();
-    seekPool().runAll(n, [&](std::size_t i) {
+    Scheduler::program().runAll(Lane::Decode, n, [&](std::size_t i) {
         const decodecancel::Scope scope(cancelled);
         const std::size_t begin = from + (size - from) * i / n;
         const std::size_t end = from + (size - from) * (i + 1) / n;

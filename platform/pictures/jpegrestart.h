@@ -13,10 +13,11 @@
 // from there on.
 namespace platform::jpeg {
 
-/// Where each of the restart intervals intervals (ascending, the first being 0) begins in the
-/// file held in memory, bytes [0, size) (the byte after the marker that ends the interval before;
-/// the first interval's at the data's start), the data read in pieces pieces side by side.
-/// Nothing when the bytes held end before the last, or a marker is missing or out of turn.
+/// Where each restart interval listed in intervals (ascending, the first being 0) begins in the
+/// file held in memory, bytes [0, size): the byte after the marker that ends the interval before,
+/// the first interval's at the data's start. The data is read in as many pieces as the argument
+/// pieces says, side by side. Nothing when the bytes held end before the last interval, or a
+/// marker is missing or out of turn.
 std::optional<std::vector<qsizetype>> findIntervals(const Layout& layout, const std::uint8_t* file,
                                                     std::size_t size,
                                                     const std::vector<std::int32_t>& intervals,

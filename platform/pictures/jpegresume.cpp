@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 namespace platform::jpeg {
 
@@ -13,11 +12,11 @@ struct Encoder {
     std::array<std::uint16_t, 256> code{};
     std::array<std::uint8_t, 256> size{};
 
-    explicit Encoder(const HuffmanSpec& spec) {
-        const Codes codes = canonicalCodes(spec);
+    explicit Encoder(const HuffmanTable& table) {
+        const Codes codes = canonicalCodes(table);
         for (std::size_t k = 0; k < codes.codes.size(); ++k) {
-            code[spec.values[k]] = codes.codes[k];
-            size[spec.values[k]] = codes.sizes[k];
+            code[table.values[k]] = codes.codes[k];
+            size[table.values[k]] = codes.sizes[k];
         }
     }
     bool has(int value) const { return size[std::size_t(value)] != 0; }
@@ -49,22 +48,30 @@ private:
     int count_ = 0;
 };
 
+// The magnitude of d, defined for every int (the most negative too).
+std::uint32_t magnitude(std::int32_t d) {
+    return d < 0 ? 0u - std::uint32_t(d) : std::uint32_t(d);
+}
+
 int bitsOf(std::int32_t d) {
     int s = 0;
-    for (std::uint32_t a = std::uint32_t(std::abs(d)); a != 0; a >>= 1)
+    for (std::uint32_t a = magnitude(d); a != 0; a >>= 1)
         ++s;
     return s;
 }
 
 // The DC differences of a component's blocks along the row that take its DC from 0 to target,
-// each of a size its table has a code for; the rest 0. Empty when that cannot be done.
+// each of a size its table has a code for; the rest 0. Empty when that cannot be done. libjpeg
+// keeps only the low 16 bits of a DC value in its coefficient, and every later value is the
+// one before plus a difference, so a DC value that agrees with target in those bits decodes the
+// file's rows alike: the row aims at target cut to 16 bits, which a few blocks always reach.
 std::vector<std::int32_t> differences(const Encoder& dc, std::int32_t target, std::size_t blocks) {
     std::vector<std::int32_t> d;
     if (!dc.has(0))
         return d;
-    std::int32_t left = target;
+    std::int32_t left = static_cast<std::int16_t>(target);
     while (left != 0 && d.size() < blocks) {
-        const std::int32_t a = std::abs(left);
+        const auto a = std::int32_t(magnitude(left));
         // The largest size the table has whose smallest value is within what is left.
         int s = std::min(bitsOf(a), 15);
         while (s > 0 && !dc.has(s))

@@ -1,18 +1,11 @@
 #include "platform/pictures/jpegseek.h"
 
 #include "platform/core/decodecancel.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 
 #include <algorithm>
 
 namespace platform::jpeg {
-
-namespace {} // namespace
-
-WorkerPool& seekPool() {
-    static WorkerPool pool(WorkerPool::cores());
-    return pool;
-}
 
 namespace {
 
@@ -29,8 +22,8 @@ struct Piece {
     bool reachedEnd = false; ///< the last mark is the first MCU's start at or past to
 };
 
-// What the walks share.
-struct Search {
+// The file, the MCUs sought, and the pieces each walked by a thread of its own.
+struct PieceWalks {
     const Layout& layout;
     const std::uint8_t* file;
     std::size_t size;
@@ -39,7 +32,7 @@ struct Search {
 };
 
 // Walks piece i: from the data's start for the first, from a guess for the others.
-void walk(Search& s, std::size_t i) {
+void walkPiece(PieceWalks& s, std::size_t i) {
     Piece& piece = s.pieces[i];
     Walker w(s.layout, s.file, s.size);
     if (!w.valid())
@@ -79,17 +72,22 @@ void walk(Search& s, std::size_t i) {
         piece.marks.push_back(good);
 }
 
-// A mark of a piece counted as the true walk counts, the two having met at sync.
-Mark setOff(const Mark& m, const Mark& truth, const Mark& sync) {
+// A mark of a piece counted as the true walk counts: the piece's walker stood at sync where the
+// true walk stood at truth, so its later marks are off by the difference in count and DC values.
+Mark countedAsTrueWalk(const Mark& m, const Mark& truth, const Mark& sync) {
     Mark out = m;
     out.mcu = m.mcu - sync.mcu + truth.mcu;
     for (std::size_t c = 0; c < 4; ++c)
-        out.dc[c] = m.dc[c] - sync.dc[c] + truth.dc[c];
+        out.dc[c] = wrappingSum(wrappingDifference(m.dc[c], sync.dc[c]), truth.dc[c]);
     return out;
 }
 
-// Joins the pieces' walks into the true one, up to each target in turn.
-std::optional<std::vector<Mark>> join(const Search& s) {
+// The true walk's marks at the targets, leaping along the pieces' marks where it meets them.
+// Throughout, t is a mark of the true walk (an MCU's start, with the count and the DC values a
+// walk from the data's start gives there), t's count is not past the next target's (the targets
+// before it all found), and no piece before i holds a mark past t's bit. t moves only forward: to
+// a piece's mark set off by where the piece met the true walk, or by one step of a walker.
+std::optional<std::vector<Mark>> trueWalkMarks(const PieceWalks& s) {
     if (s.pieces[0].marks.empty())
         return std::nullopt;
     std::vector<Mark> found;
@@ -129,7 +127,7 @@ std::optional<std::vector<Mark>> join(const Search& s) {
                 const bool beyond = next == marks.end() && furthest.mcu < local;
                 if (beyond && !piece.reachedEnd)
                     return std::nullopt; // that walker met the data's end or a broken code
-                t = setOff(furthest, t, sync);
+                t = countedAsTrueWalk(furthest, t, sync);
                 walking = false;
                 leapt = !beyond && furthest.mcu != local;
                 if (beyond)
@@ -159,19 +157,19 @@ std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8
         !std::is_sorted(targets.begin(), targets.end()))
         return std::nullopt;
     const std::size_t n = std::size_t(std::max(1, pieces));
-    Search search{layout, file, size, targets, std::vector<Piece>(n)};
+    PieceWalks search{layout, file, size, targets, std::vector<Piece>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         search.pieces[i].from = from + (size - from) * i / n;
         search.pieces[i].to = from + (size - from) * (i + 1) / n;
     }
     const std::atomic<bool>* cancelled = decodecancel::flag();
-    seekPool().runAll(n, [&](std::size_t i) {
+    Scheduler::program().runAll(Lane::Decode, n, [&](std::size_t i) {
         const decodecancel::Scope scope(cancelled);
-        walk(search, i);
+        walkPiece(search, i);
     });
     if (decodecancel::requested())
         return std::nullopt;
-    return join(search);
+    return trueWalkMarks(search);
 }
 
 } // namespace platform::jpeg

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/threadpool.h"
 #include "platform/pictures/jpegentropy.h"
 
 #include <optional>
@@ -16,13 +15,10 @@
 // true walk, so the answer is always the one a walk from the start gives.
 namespace platform::jpeg {
 
-/// The workers that walk pieces and decode bands side by side: one a core.
-WorkerPool& seekPool();
-
-/// Where each of the MCUs targets (ascending, counted from 0, row by row) begins in the file held
-/// in memory, bytes [0, size), with the DC values reached before it; the data walked in pieces
-/// pieces side by side (1: alone). Nothing when the bytes held end before the last, or a code is
-/// in no table.
+/// Where each MCU listed in targets (ascending, counted from 0, row by row) begins in the file
+/// held in memory, bytes [0, size), with the DC values reached before it. The data is cut into as
+/// many pieces as the argument pieces says, walked side by side (1: walked alone). Nothing when
+/// the bytes held end before the last target, or a code is in no table.
 std::optional<std::vector<Mark>> findMcus(const Layout& layout, const std::uint8_t* file,
                                           std::size_t size,
                                           const std::vector<std::int32_t>& targets, int pieces);

@@ -1,7 +1,7 @@
 #include "platform/pictures/naturalview.h"
 
 #include "platform/core/decodecancel.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 #include "platform/pictures/decodecache.h"
 
 #include <QMutex>
@@ -15,17 +15,17 @@ namespace platform {
 
 namespace {
 
-WorkerPool& viewPool() {
-    // A few threads: the part shown and the next ones ahead decode at once, while the sheet's
-    // decodes keep the other cores.
-    // The cache is made first so that it outlives the pool, whose end waits for its tasks.
+// Whose jobs the parts' decodes are, for waitForNaturalViews. The cache is made before the first
+// one, so that it outlives the scheduler's end, which waits for the decodes.
+const void* partDecodes() {
+    static const char owner = 0;
     (void)DecodeCache::instance();
-    static WorkerPool pool(std::clamp(WorkerPool::cores() / 2, 2, 4));
-    return pool;
+    return &owner;
 }
 
-// The part to show now goes before every part ahead.
-constexpr int ShownPriority = 1000;
+// The most parts ahead the viewer asks for at once: long decodes ahead are spread so that one
+// starts every decode time divided by as many of them as decode side by side.
+constexpr int AheadSideBySide = 4;
 
 // Decodes shorter than this run as soon as they are asked for: spreading them would gain
 // nothing the eye could see.
@@ -47,7 +47,7 @@ struct NaturalViews::Entry {
     QRect region;
     bool ready = false;
     bool launched = false;
-    int priority = 0;
+    Priority priority = Priority::Ahead;
     QImage image;
     QByteArray fileState; ///< the state of the picture's file when the decode began
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -91,7 +91,7 @@ NaturalViews::Entry* NaturalViews::find(const NaturalPart& part) {
     return nullptr;
 }
 
-NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority, bool paced) {
+NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, Priority priority, bool paced) {
     auto entry = std::make_unique<Entry>();
     entry->id = nextId_++;
     entry->picture = part.picture;
@@ -113,7 +113,8 @@ NaturalViews::Entry& NaturalViews::start(const NaturalPart& part, int priority, 
 qint64 NaturalViews::gapMs() const {
     if (decodeMs_ < PacedDecodeMs)
         return 0;
-    return static_cast<qint64>(decodeMs_ / viewPool().maxThreads());
+    return static_cast<qint64>(
+        decodeMs_ / std::min(AheadSideBySide, Scheduler::program().threads(Lane::Decode)));
 }
 
 void NaturalViews::releaseAhead() {
@@ -138,7 +139,7 @@ void NaturalViews::releaseAhead() {
     }
 }
 
-void NaturalViews::launch(Entry& e, int priority) {
+void NaturalViews::launch(Entry& e, Priority priority) {
     e.launched = true;
     const std::weak_ptr<const Picture> weak = e.picture;
     const std::shared_ptr<std::atomic<bool>> cancelled = e.cancelled;
@@ -146,7 +147,8 @@ void NaturalViews::launch(Entry& e, int priority) {
     const std::uint64_t id = e.id;
     const QSize size = e.size;
     const QRect region = e.region;
-    viewPool().start(
+    Scheduler::program().post(
+        Lane::Decode, priority,
         [weak, cancelled, link, id, size, region] {
             if (cancelled->load())
                 return;
@@ -184,7 +186,7 @@ void NaturalViews::launch(Entry& e, int priority) {
                     },
                     Qt::QueuedConnection);
         },
-        priority);
+        partDecodes());
 }
 
 void NaturalViews::finished(std::uint64_t id, const QImage& image, const QByteArray& state) {
@@ -209,7 +211,7 @@ NaturalViews::Entry& NaturalViews::restart(const Entry& e) {
     const NaturalPart part{e.picture.lock(), e.size, e.region};
     const std::uint64_t old = e.id;
     drop([old](const Entry& x) { return x.id == old; });
-    return start(part, ShownPriority);
+    return start(part, Priority::Shown);
 }
 
 void NaturalViews::drop(const std::function<bool(const Entry&)>& unwanted) {
@@ -228,9 +230,9 @@ NaturalViews::State NaturalViews::show(const NaturalPart& part) {
     if (e && e->id != shown_ && e->ready && stale(*e))
         e = &restart(*e);
     if (!e)
-        e = &start(part, ShownPriority);
+        e = &start(part, Priority::Shown);
     else if (!e->launched)
-        launch(*e, ShownPriority); // wanted now: its turn ahead is not waited for
+        launch(*e, Priority::Shown); // wanted now: its turn ahead is not waited for
     if (e->id != shown_) {
         // The part shown before goes unless it is decoded ahead for a step back; pictures
         // released meanwhile go too.
@@ -245,22 +247,29 @@ NaturalViews::State NaturalViews::show(const NaturalPart& part) {
 
 void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     QList<std::uint64_t> wanted;
-    int priority = static_cast<int>(parts.size());
+    // The most wanted start first: they are launched in their order, and run in it.
     for (const NaturalPart& part : parts) {
-        --priority; // the most wanted start first
         if (!part.picture || part.region.isEmpty())
             continue;
         // The most wanted is never held back: it is about to be drawn.
         const bool first = wanted.isEmpty();
         Entry* e = find(part);
         if (!e)
-            e = &start(part, priority, !first);
+            e = &start(part, Priority::Ahead, !first);
         else if (first && !e->launched)
-            launch(*e, priority);
+            launch(*e, Priority::Ahead);
         wanted << e->id;
     }
     aheadIds_ = wanted;
     drop([&](const Entry& x) { return x.id != shown_ && !wanted.contains(x.id); });
+    // A picture that fits the window is decoded whole through the cache: it keeps as many as
+    // the pace needs, the parts ahead, the one shown and one behind, each at most the largest
+    // part.
+    qint64 largest = 0;
+    for (const NaturalPart& part : parts)
+        largest = std::max(largest, qint64(part.region.width()) * part.region.height() * 4);
+    DecodeCache::instance().setBudget(
+        std::max(DecodeCache::DefaultBudget, largest * qint64(parts.size() + 2)));
 }
 
 int NaturalViews::held() const {
@@ -279,7 +288,7 @@ void waitForNaturalViews() {
     // Those waiting for their turn are started now: the caller waits for everything asked.
     for (NaturalViews* views : allViews())
         views->launchAll();
-    viewPool().waitForDone();
+    Scheduler::program().waitFor(partDecodes());
 }
 
 } // namespace platform

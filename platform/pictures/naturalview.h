@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/scheduler.h"
 #include "platform/pictures/picture.h"
 
 #include <QElapsedTimer>
@@ -46,7 +47,9 @@ public:
     State show(const NaturalPart& part);
     /// The parts to decode ahead, most wanted first. Parts decoded or queued ahead that are not
     /// among them are dropped; their decodes, if they have not started, never run, and one under
-    /// way stops reading its file (decodecancel.h).
+    /// way stops reading its file (decodecancel.h). The decode cache, which keeps the pictures
+    /// decoded whole (those that fit the window), is sized to hold these parts, the one shown
+    /// and one behind, at the largest part's size (at least its default budget).
     ///
     /// The decodes ahead are spread over time: one starts at most every decode time divided by
     /// the number of workers (once decodes are long enough for it to matter), so that while the
@@ -64,8 +67,8 @@ private:
     struct Link;
     Entry* find(const NaturalPart& part);
     /// A new entry for the part; its decode is launched at once (paced false) or in its turn.
-    Entry& start(const NaturalPart& part, int priority, bool paced = false);
-    void launch(Entry& entry, int priority);
+    Entry& start(const NaturalPart& part, Priority priority, bool paced = false);
+    void launch(Entry& entry, Priority priority);
     /// Launches the decodes ahead whose turn has come, and sets the pacer for the next.
     void releaseAhead();
     /// The least time between two launches of decodes ahead, 0 for none.

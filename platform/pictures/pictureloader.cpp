@@ -3,7 +3,7 @@
 #include "platform/pictures/exifthumbnail.h"
 
 #include "platform/core/error.h"
-#include "platform/core/threadpool.h"
+#include "platform/core/scheduler.h"
 #include "platform/files/paths.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/decodecache.h"
@@ -45,11 +45,12 @@ PictureRef fromSharedThumbnail(RasterSource& source, QSize display) {
     return std::make_shared<RasterPicture>(std::move(source), std::move(shared));
 }
 
-WorkerPool& prefetchPool() {
-    // The cache is made first so that it outlives the pool, whose end waits for its tasks.
+// Whose jobs the prefetches are. The cache is made before the first one, so that it outlives the
+// scheduler's end, which waits for the decodes.
+const void* prefetches() {
+    static const char owner = 0;
     (void)DecodeCache::instance();
-    static WorkerPool pool(2);
-    return pool;
+    return &owner;
 }
 
 } // namespace
@@ -82,10 +83,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     const HostFile file(hostPath);
     const PictureHeader header = readPictureHeader(file);
 
-    RasterSource source;
-    source.hostPath = hostPath;
-    source.identity = file.identity();
-    source.format = header.format;
+    RasterSource source = rasterSource(hostPath, file, header);
     QSize stored = header.size;
     switch (header.format) {
     case PictureFormat::Unknown:
@@ -120,7 +118,6 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (!header.complete || !decodelimits::withinPixelLimit(stored))
         throw Error(err::InvalidPicture);
 
-    source.coefficientBytes = header.coefficientBytes;
     const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
     if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
         // Our decoders read the header as the check above did, and scale as they decode.
@@ -164,7 +161,9 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         if (!thumbnail.isNull())
             return std::make_shared<RasterPicture>(std::move(source), thumbnail);
     }
-    QImage image = readWithQt(reader, source, display);
+    QImage image = decodeFromFirstScans(file, source, display);
+    if (image.isNull())
+        image = readWithQt(reader, source, display);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), std::move(image));
@@ -174,18 +173,21 @@ void prefetchFull(const PictureRef& picture) {
     if (!picture)
         return;
     const std::weak_ptr<const Picture> weak = picture;
-    prefetchPool().start([weak] {
-        if (const PictureRef p = weak.lock())
-            p->prepare(p->naturalPixels());
-    });
+    Scheduler::program().post(
+        Lane::Decode, Priority::Prefetch,
+        [weak] {
+            if (const PictureRef p = weak.lock())
+                p->prepare(p->naturalPixels());
+        },
+        prefetches());
 }
 
 void cancelPrefetches() {
-    prefetchPool().clear();
+    Scheduler::program().drop(prefetches());
 }
 
 void waitForPrefetches() {
-    prefetchPool().waitForDone();
+    Scheduler::program().waitFor(prefetches());
 }
 
 } // namespace platform

@@ -1,22 +1,25 @@
 #pragma once
 
-#include "sheet/thumbnaildecodes.h"
+#include "platform/core/scheduler.h"
 
 #include <QSemaphore>
 
 namespace sheet_tests {
 
-/// Occupies every worker of the sheet's decode queue until released, so that what is queued
-/// meanwhile waits in the queue.
+/// Occupies every thread of the scheduler's decode lane until released, so that what is posted
+/// meanwhile waits.
 class BusyWorkers {
 public:
     BusyWorkers() {
         for (int i = 0; i < workers_; ++i)
-            vistolo::decodequeue::push(this, vistolo::decodequeue::Urgency::Urgent, [this] {
-                started_.release();
-                release_.acquire();
-                finished_.release();
-            });
+            platform::Scheduler::program().post(
+                platform::Lane::Decode, platform::Priority::InSight,
+                [this] {
+                    started_.release();
+                    release_.acquire();
+                    finished_.release();
+                },
+                this);
         started_.acquire(workers_);
     }
     ~BusyWorkers() {
@@ -26,7 +29,7 @@ public:
     BusyWorkers(const BusyWorkers&) = delete;
     BusyWorkers& operator=(const BusyWorkers&) = delete;
 
-    /// The workers go back to the queue.
+    /// The threads go back to the lane.
     void release() {
         if (!released_)
             release_.release(workers_);
@@ -34,7 +37,7 @@ public:
     }
 
 private:
-    const int workers_ = vistolo::decodequeue::workers();
+    const int workers_ = platform::Scheduler::program().threads(platform::Lane::Decode);
     QSemaphore started_;
     QSemaphore release_;
     QSemaphore finished_;

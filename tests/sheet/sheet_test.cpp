@@ -207,7 +207,9 @@ TEST_F(SheetTest, AFillStartedInsideAFillEndsWithTheNewerFolder) {
 class SheetQueue : public SheetTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SheetQueue, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
-    namespace decodequeue = vistolo::decodequeue;
+    const auto waitingDecodes = [] {
+        return platform::Scheduler::program().waiting(platform::Lane::Decode);
+    };
     const bool begunByTheClick = GetParam();
     setViewportWidth(5235);
     const int window = vistolo::ThumbnailDecodes::window();
@@ -218,7 +220,7 @@ TEST_P(SheetQueue, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
         vistolo::prefetchFolder(first);
         QElapsedTimer t;
         t.start();
-        while (decodequeue::waiting() < window && t.elapsed() < 5000)
+        while (waitingDecodes() < window && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     int olderWaiting = -1;
@@ -236,7 +238,7 @@ TEST_P(SheetQueue, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
         if (!begunByTheClick && !hasItsDecodes(first))
             return;
         older.stop();
-        olderWaiting = decodequeue::waiting();
+        olderWaiting = waitingDecodes();
         newer.start();
         MostraCartella(second);
     });
@@ -244,7 +246,7 @@ TEST_P(SheetQueue, ANewerFillEmptiesTheOlderFillsQueueOfDecodes) {
         if (!hasItsDecodes(second))
             return;
         newer.stop();
-        waitingInNewer = decodequeue::waiting();
+        waitingInNewer = waitingDecodes();
         busy.release();
     });
     // Should a fill never get so far, the workers go back all the same and the test fails.

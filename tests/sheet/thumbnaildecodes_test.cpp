@@ -15,7 +15,6 @@
 namespace {
 
 using vistolo::ThumbnailDecodes;
-namespace decodequeue = vistolo::decodequeue;
 
 // A drive C: of n small BMPs, and their Windows paths.
 class Decodes : public ::testing::Test {
@@ -72,13 +71,15 @@ TEST_F(Decodes, CancellingDropsWhatWaitsFromTheQueue) {
 }
 
 TEST_F(Decodes, AWorkerOutlivesAJobThatThrowsAnything) {
+    platform::Scheduler& scheduler = platform::Scheduler::program();
+    const int threads = scheduler.threads(platform::Lane::Decode);
     std::atomic<int> ran{0};
-    for (int i = 0; i < 3 * decodequeue::workers(); ++i) {
-        decodequeue::push(this, decodequeue::Urgency::Ahead, [] { throw 42; });
-        decodequeue::push(this, decodequeue::Urgency::Ahead, [&ran] { ++ran; });
+    for (int i = 0; i < 3 * threads; ++i) {
+        scheduler.post(platform::Lane::Decode, platform::Priority::Prefetch, [] { throw 42; });
+        scheduler.post(platform::Lane::Decode, platform::Priority::Prefetch, [&ran] { ++ran; });
     }
-    waitFor([&] { return ran.load() == 3 * decodequeue::workers(); });
-    EXPECT_EQ(ran.load(), 3 * decodequeue::workers());
+    waitFor([&] { return ran.load() == 3 * threads; });
+    EXPECT_EQ(ran.load(), 3 * threads);
 }
 
 } // namespace

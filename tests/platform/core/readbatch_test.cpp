@@ -18,7 +18,7 @@ using platform::ReadBatch;
 // several in flight, and a wait ends once the reads that reads added are done too.
 TEST(ReadBatchTest, ManyReadsInFlightAndTheReadsTheyAddAreWaitedFor) {
     for (const bool letEventsRun : {false, true}) {
-        ReadBatch batch;
+        ReadBatch batch(platform::Priority::InSight);
         constexpr int Together = 8;
         std::atomic<int> arrived{0};
         std::atomic<int> added{0};
@@ -45,7 +45,7 @@ TEST(ReadBatchTest, ManyReadsInFlightAndTheReadsTheyAddAreWaitedFor) {
 }
 
 TEST(ReadBatchTest, AFailureIsThrownByTheWaitAndTheOtherReadsStillRun) {
-    ReadBatch batch;
+    ReadBatch batch(platform::Priority::InSight);
     std::atomic<int> done{0};
     batch.add([] { throw platform::Error(platform::err::PathNotFound); });
     for (int i = 0; i < 4; ++i)
@@ -61,7 +61,7 @@ TEST(ReadBatchTest, AFailureIsThrownByTheWaitAndTheOtherReadsStillRun) {
 
 // Waiting with events running lets a timer of the waiting thread run meanwhile.
 TEST(ReadBatchTest, AWaitThatLetsEventsRunRunsThem) {
-    ReadBatch batch;
+    ReadBatch batch(platform::Priority::InSight);
     std::atomic<bool> release{false};
     bool ticked = false;
     QTimer::singleShot(0, [&] {

@@ -24,19 +24,19 @@ struct DriveRow {
     const char* volume;
 };
 
-struct SpecCase {
+struct DriveCase {
     const char* table;
     std::vector<DriveRow> drives;
 };
 
-void PrintTo(const SpecCase& c, std::ostream* os) {
+void PrintTo(const DriveCase& c, std::ostream* os) {
     *os << '"' << c.table << '"';
 }
 
-class DriveSpec : public ::testing::TestWithParam<SpecCase> {};
+class DriveTableText : public ::testing::TestWithParam<DriveCase> {};
 
-TEST_P(DriveSpec, ParsesLettersRootsAndVolumesInOrder) {
-    const SpecCase& c = GetParam();
+TEST_P(DriveTableText, ParsesLettersRootsAndVolumesInOrder) {
+    const DriveCase& c = GetParam();
     const QList<Drive> drives = DriveTable::fromTable(text(c.table)).drives();
     ASSERT_EQ(drives.size(), qsizetype(c.drives.size())) << c.table;
     for (size_t i = 0; i < c.drives.size(); ++i) {
@@ -48,23 +48,23 @@ TEST_P(DriveSpec, ParsesLettersRootsAndVolumesInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, DriveSpec,
+    Tables, DriveTableText,
     ::testing::Values(
-        SpecCase{
+        DriveCase{
             "A=/tmp/floppy;C=/srv/photos|SISTEMA;D=/media/usb",
             {{'A', "/tmp/floppy", ""}, {'C', "/srv/photos", "SISTEMA"}, {'D', "/media/usb", ""}}},
         // The order given is kept; letters are upper-cased; trailing '/' dropped but for "/".
-        SpecCase{"e=/x//;C=/|MY DISK", {{'E', "/x", ""}, {'C', "/", "MY DISK"}}},
+        DriveCase{"e=/x//;C=/|MY DISK", {{'E', "/x", ""}, {'C', "/", "MY DISK"}}},
         // Bad entries are left out: two letters, a digit, a relative root, no letter, no '=', a
         // letter given twice (the first wins), an empty root.
-        SpecCase{"CC=/a;1=/b;D=relative;=/c;F;E=/e;E=/again;G=;;H=/h|",
-                 {{'E', "/e", ""}, {'H', "/h", ""}}},
-        SpecCase{";;", {}},
+        DriveCase{"CC=/a;1=/b;D=relative;=/c;F;E=/e;E=/again;G=;;H=/h|",
+                  {{'E', "/e", ""}, {'H', "/h", ""}}},
+        DriveCase{";;", {}},
         // A backslash in a volume name would split a node's path in the drive's text.
-        SpecCase{"C=/c|A\\B",
-                 {{'C', "/c",
-                   "A\xEF\xBC\xBC"
-                   "B"}}}));
+        DriveCase{"C=/c|A\\B",
+                  {{'C', "/c",
+                    "A\xEF\xBC\xBC"
+                    "B"}}}));
 
 // A mount table as the host's /proc/self/mounts gives it, with the pseudo file systems of a
 // container, a file bind-mounted over another, a mount point seen twice and blanks escaped. The

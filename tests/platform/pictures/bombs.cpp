@@ -100,7 +100,7 @@ QByteArray metafileClaim() {
 QList<Bomb> bombs(QSize claim) {
     const int w = claim.width();
     const int h = claim.height();
-    const GifSpec gif = gifSpec(claim, QList<int>(64, 1), palette());
+    const GifFixture gif = gifFixture(claim, QList<int>(64, 1), palette());
     return {
         {"Rle8EndOfBitmapOnly", "rle8.bmp", bmpFile(w, h, 8, 1, palette(), QByteArray("\0\1", 2)),
          true},

@@ -2,6 +2,8 @@
 // and its thumbnail (scaled while decoding) is what a good downscale of that decode looks like.
 #include "fixtures.h"
 
+#include "platform/files/hostfile.h"
+#include "platform/pictures/bmpdecoder.h"
 #include "platform/pictures/pictureloader.h"
 #include "support/tempfolder.h"
 
@@ -276,6 +278,33 @@ const DecoderCase bmpCases[] = {
 INSTANTIATE_TEST_SUITE_P(Decoders, BmpKinds, ::testing::ValuesIn(bmpCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// RLE8 codes that run past a row's end: the bottom row ended at once; on the next a delta 20
+// right and a run of 40 of colour 2 (to x = 59 of 48); on the next a delta 44 right and six
+// literal indices (to x = 49); the end of the bitmap. The loader refuses such a file, but the
+// decoder, which a damaged file may reach by another way, drops what passes a row's end and never
+// carries it into the row after it in memory, whether at full size or scaled.
+TEST(BmpDecoderRows, RleCodesPastTheirRowsEndAreDropped) {
+    const QByteArray codes("\x00\x00"
+                           "\x00\x02\x14\x00\x28\x02\x00\x00"
+                           "\x00\x02\x2C\x00\x00\x06\x01\x03\x01\x03\x01\x03"
+                           "\x00\x01",
+                           24);
+    const QImage expected = drawn([](int x, int y) {
+        if (y == PatternHeight - 2 && x >= 20)
+            return palette().at(2);
+        if (y == PatternHeight - 3 && x >= 44)
+            return palette().at(x % 2 ? 3 : 1);
+        return qRgb(0, 0, 0);
+    });
+    testing_support::TempFolder temp;
+    const HostFile file(QFile::encodeName(temp.write(
+        QStringLiteral("over.rle"), bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), codes))));
+    const BmpDecoder decoder(file);
+    ASSERT_TRUE(decoder.isValid());
+    EXPECT_EQ(maxChannelDifference(decoder.decode(expected.size()), expected), 0);
+    EXPECT_LE(maxChannelDifference(decoder.decode(expected.size() / 2), halved(expected)), 1);
+}
+
 // GIFs: Qt's decoder of the first frame is the reference where it is right.
 QList<int> noise(int n, int colours, quint32 seed = 7) {
     QList<int> out;
@@ -301,9 +330,9 @@ QImage qtDecode(const QByteArray& bytes) {
 
 struct GifCase {
     const char* name;
-    std::function<GifSpec()> spec;
+    std::function<GifFixture()> gif;
     /// The picture expected; Qt's decode when null.
-    std::function<QImage(const GifSpec&)> expected;
+    std::function<QImage(const GifFixture&)> expected;
 };
 
 std::ostream& operator<<(std::ostream& os, const GifCase& c) {
@@ -313,22 +342,22 @@ std::ostream& operator<<(std::ostream& os, const GifCase& c) {
 class GifKinds : public ::testing::TestWithParam<GifCase> {};
 
 TEST_P(GifKinds, DecodeExactlyAndScaleAsAGoodDownscale) {
-    const GifSpec spec = GetParam().spec();
-    const QByteArray bytes = gifFile(spec);
-    const QImage expected = GetParam().expected ? GetParam().expected(spec) : qtDecode(bytes);
+    const GifFixture gif = GetParam().gif();
+    const QByteArray bytes = gifFile(gif);
+    const QImage expected = GetParam().expected ? GetParam().expected(gif) : qtDecode(bytes);
     ASSERT_FALSE(expected.isNull());
     expectDecodes(bytes, expected);
 }
 
-GifSpec noisy(QSize size, int colourCount, int codeSize) {
-    GifSpec s =
-        gifSpec(size, noise(size.width() * size.height(), colourCount), colours(colourCount));
+GifFixture noisy(QSize size, int colourCount, int codeSize) {
+    GifFixture s =
+        gifFixture(size, noise(size.width() * size.height(), colourCount), colours(colourCount));
     s.minimumCodeSize = codeSize;
     return s;
 }
 
 // The image drawn on its screen: outside it, and past the data's end, black or transparent.
-QImage onScreen(const GifSpec& s, int rowsDecoded) {
+QImage onScreen(const GifFixture& s, int rowsDecoded) {
     const QList<QRgb>& pal = s.local.isEmpty() ? s.global : s.local;
     QImage image(s.screen, QImage::Format_ARGB32);
     image.fill(s.transparent >= 0 ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
@@ -350,14 +379,14 @@ const GifCase gifCases[] = {
     {"TwoColoursInCodesOfTwoBits", [] { return noisy(QSize(40, 30), 2, 2); }, nullptr},
     {"Interlaced",
      [] {
-         GifSpec s = noisy(QSize(60, 44), 16, 4);
+         GifFixture s = noisy(QSize(60, 44), 16, 4);
          s.interlaced = true;
          return s;
      },
      nullptr},
     {"LocalPaletteWithoutAGlobalOne",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.local = s.global;
          s.global.clear();
          return s;
@@ -365,37 +394,37 @@ const GifCase gifCases[] = {
      nullptr},
     {"LocalPaletteOverTheGlobalOne",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.local = colours(32).mid(16);
          return s;
      },
      nullptr},
     {"TransparentColour",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 4, 2);
+         GifFixture s = noisy(QSize(60, 40), 4, 2);
          s.transparent = 2;
          return s;
      },
      nullptr},
     {"PaletteShorterThanIndices",
      [] {
-         GifSpec s = noisy(QSize(60, 40), 16, 4);
+         GifFixture s = noisy(QSize(60, 40), 16, 4);
          s.global = colours(4);
          return s;
      },
-     [](const GifSpec& s) { return onScreen(s, s.frame.height()); }},
+     [](const GifFixture& s) { return onScreen(s, s.frame.height()); }},
     {"ImageSmallerThanItsScreen",
      [] {
-         GifSpec s = noisy(QSize(20, 12), 4, 2);
+         GifFixture s = noisy(QSize(20, 12), 4, 2);
          s.screen = QSize(48, 32);
          s.frame = QRect(10, 6, 20, 12);
          return s;
      },
-     [](const GifSpec& s) { return onScreen(s, s.frame.height()); }},
+     [](const GifFixture& s) { return onScreen(s, s.frame.height()); }},
     {"DataEndsEarly",
      [] {
          // Two colours in codes of 3 bits or more: 40 bytes hold the first rows only.
-         GifSpec s = gifSpec(QSize(48, 32), QList<int>(48 * 32, 1), palette());
+         GifFixture s = gifFixture(QSize(48, 32), QList<int>(48 * 32, 1), palette());
          s.indices = noise(48 * 32, 2);
          s.dataBytes = 40;
          return s;

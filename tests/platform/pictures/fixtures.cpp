@@ -295,16 +295,16 @@ QByteArray lzw(const QList<int>& indices, int minimumCodeSize) {
     return out;
 }
 
-GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global) {
-    GifSpec spec;
-    spec.screen = size;
-    spec.frame = QRect(QPoint(0, 0), size);
-    spec.indices = indices;
-    spec.global = global;
-    return spec;
+GifFixture gifFixture(QSize size, const QList<int>& indices, const QList<QRgb>& global) {
+    GifFixture gif;
+    gif.screen = size;
+    gif.frame = QRect(QPoint(0, 0), size);
+    gif.indices = indices;
+    gif.global = global;
+    return gif;
 }
 
-QByteArray gifFile(const GifSpec& spec) {
+QByteArray gifFile(const GifFixture& gif) {
     const auto paletteBits = [](const QList<QRgb>& colours) {
         int bits = 0;
         while ((2 << bits) < colours.size())
@@ -320,42 +320,42 @@ QByteArray gifFile(const GifSpec& spec) {
         }
     };
     QByteArray b("GIF89a");
-    le16(b, spec.screen.width());
-    le16(b, spec.screen.height());
-    const int globalBits = paletteBits(spec.global);
-    b += char(spec.global.isEmpty() ? 0 : 0x80 | globalBits);
+    le16(b, gif.screen.width());
+    le16(b, gif.screen.height());
+    const int globalBits = paletteBits(gif.global);
+    b += char(gif.global.isEmpty() ? 0 : 0x80 | globalBits);
     b += char(0);
     b += char(0);
-    if (!spec.global.isEmpty())
-        palette(b, spec.global, globalBits);
-    if (spec.transparent >= 0) {
+    if (!gif.global.isEmpty())
+        palette(b, gif.global, globalBits);
+    if (gif.transparent >= 0) {
         b += QByteArray("\x21\xF9\x04\x01\x00\x00", 6);
-        b += char(spec.transparent);
+        b += char(gif.transparent);
         b += char(0);
     }
     b += char(0x2C);
-    le16(b, spec.frame.x());
-    le16(b, spec.frame.y());
-    le16(b, spec.frame.width());
-    le16(b, spec.frame.height());
-    const int localBits = paletteBits(spec.local);
-    b += char((spec.local.isEmpty() ? 0 : 0x80 | localBits) | (spec.interlaced ? 0x40 : 0));
-    if (!spec.local.isEmpty())
-        palette(b, spec.local, localBits);
-    b += char(spec.minimumCodeSize);
+    le16(b, gif.frame.x());
+    le16(b, gif.frame.y());
+    le16(b, gif.frame.width());
+    le16(b, gif.frame.height());
+    const int localBits = paletteBits(gif.local);
+    b += char((gif.local.isEmpty() ? 0 : 0x80 | localBits) | (gif.interlaced ? 0x40 : 0));
+    if (!gif.local.isEmpty())
+        palette(b, gif.local, localBits);
+    b += char(gif.minimumCodeSize);
     QList<int> stored;
-    const int w = spec.frame.width();
-    const int h = spec.frame.height();
-    if (spec.interlaced) {
+    const int w = gif.frame.width();
+    const int h = gif.frame.height();
+    if (gif.interlaced) {
         for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
             for (int y = start; y < h; y += step)
-                stored += spec.indices.mid(y * w, w);
+                stored += gif.indices.mid(y * w, w);
     } else {
-        stored = spec.indices;
+        stored = gif.indices;
     }
-    QByteArray data = lzw(stored, spec.minimumCodeSize);
-    if (spec.dataBytes >= 0)
-        data.truncate(spec.dataBytes);
+    QByteArray data = lzw(stored, gif.minimumCodeSize);
+    if (gif.dataBytes >= 0)
+        data.truncate(gif.dataBytes);
     return withSubBlocksAndEnd(b, data);
 }
 

@@ -65,7 +65,7 @@ QByteArray gifPattern();
 
 /// A GIF of one image, its indices LZW-compressed as an encoder does (the table grows to 12-bit
 /// codes and is cleared when full).
-struct GifSpec {
+struct GifFixture {
     QSize screen;
     QRect frame;             ///< where the image lies on the screen
     QList<int> indices;      ///< the image's, row by row in display order
@@ -77,8 +77,8 @@ struct GifSpec {
     int dataBytes = -1;      ///< cut the LZW data to this many bytes (-1: keep it whole)
 };
 /// A GIF whose one image fills its screen, in the global palette.
-GifSpec gifSpec(QSize size, const QList<int>& indices, const QList<QRgb>& global);
-QByteArray gifFile(const GifSpec& spec);
+GifFixture gifFixture(QSize size, const QList<int>& indices, const QList<QRgb>& global);
+QByteArray gifFile(const GifFixture& gif);
 /// LZW codes for indices, as a GIF stores them (without the sub-blocks).
 QByteArray lzw(const QList<int>& indices, int minimumCodeSize);
 

@@ -56,7 +56,7 @@ QByteArray baselineJpeg(QRgb colour) {
 
 // A GIF of the picture's size with the blocks given between its palette and its image.
 QByteArray gifWith(const QByteArray& blocks) {
-    const QByteArray gif = gifFile(gifSpec(
+    const QByteArray gif = gifFile(gifFixture(
         FloodPicture, QList<int>(FloodPicture.width() * FloodPicture.height(), 1), palette()));
     const int flags = uchar(gif[10]);
     const qsizetype at = 13 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0);

@@ -112,7 +112,7 @@ QByteArray noiseGif() {
     QList<int> indices;
     for (int i = 0; i < 60 * 40; ++i)
         indices << (i * 7 + i / 60) % 4;
-    return gifFile(gifSpec(QSize(60, 40), indices, palette()));
+    return gifFile(gifFixture(QSize(60, 40), indices, palette()));
 }
 
 QByteArray photoJpeg() {
@@ -191,7 +191,7 @@ TEST(HostileFolder, PlainPicturesInLittleDataStillLoad) {
         writer.setQuality(50);
         ASSERT_TRUE(writer.write(grey.copy(0, 0, 2000, 1500)));
     }
-    GifSpec gif = gifSpec(QSize(3000, 2000), QList<int>(3000 * 2000, 2), palette());
+    GifFixture gif = gifFixture(QSize(3000, 2000), QList<int>(3000 * 2000, 2), palette());
     const QList<std::pair<const char*, QByteArray>> files = {
         {"baseline JPEG", qtWritten(grey, "jpeg", 50)},
         {"progressive JPEG", progressive},

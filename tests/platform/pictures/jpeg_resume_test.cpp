@@ -53,6 +53,83 @@ jpeg::Layout layoutOf(const QByteArray& file) {
     return layout;
 }
 
+// A valid greyscale baseline JPEG of 80 x 65496 whose every block adds 32767 to the DC value
+// (and has no other coefficient): the sum passes the range of an int after 65538 blocks, of the
+// 81870 the file has, as libjpeg's own sum does. Written bit by bit: no encoder writes such data.
+QByteArray everRisingDcJpeg() {
+    const auto segment = [](std::uint8_t marker, const QByteArray& body) {
+        const auto length = std::uint16_t(body.size() + 2);
+        return QByteArray{"\xFF"} + char(marker) + char(length >> 8) + char(length & 0xFF) + body;
+    };
+    QByteArray file("\xFF\xD8", 2);
+    file += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')); // every step 1
+    file += segment(0xC0, QByteArray("\x08\xFF\xD8\x00\x50\x01\x01\x11\x00", 9));
+    // DC sizes 0 to 14 in codes of 4 bits, 15 in 11110; the end of a block 00 and two AC values.
+    QByteArray dc(1, '\0');
+    dc += QByteArray("\0\0\0\x0F\x01\0\0\0\0\0\0\0\0\0\0\0", 16);
+    for (char v = 0; v <= 15; ++v)
+        dc += v;
+    file += segment(0xC4, dc);
+    file += segment(0xC4, QByteArray("\x10\0\x01\x02\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                     "\x00\x01\x02",
+                                     20));
+    file += segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+    std::uint32_t pending = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t bits, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            pending = pending << 1 | ((bits >> i) & 1);
+            if (++count == 8) {
+                file += char(pending);
+                if (pending == 0xFF)
+                    file += '\0';
+                pending = 0;
+                count = 0;
+            }
+        }
+    };
+    for (int block = 0; block < 10 * (65496 / 8); ++block) {
+        put(0b11110, 5); // size 15
+        put(0x7FFF, 15); // +32767
+        put(0b00, 2);    // the end of the block
+    }
+    if (count != 0)
+        put(0xFF, 8 - count); // the last byte filled with ones
+    return file + QByteArray("\xFF\xD9", 2);
+}
+
+TEST(JpegResume, DcValuesPastTheRangeOfAnIntWrapAsLibjpegs) {
+    const QByteArray file = everRisingDcJpeg();
+    const jpeg::Layout layout = layoutOf(file);
+    ASSERT_EQ(layout.mcusPerRow, 10);
+    ASSERT_EQ(layout.mcuRows, 8187);
+    const QImage whole = QImage::fromData(file);
+    ASSERT_EQ(whole.size(), QSize(80, 65496));
+    // MCUs before, at and well past the wrap: the walk alone and in pieces find the same place,
+    // and the DC value the wrapped sum gives.
+    const std::vector<std::int32_t> targets{65537, 65538, 70000, 81869};
+    const auto alone = jpeg::findMcus(layout, bytesOf(file), std::size_t(file.size()), targets, 1);
+    const auto side = jpeg::findMcus(layout, bytesOf(file), std::size_t(file.size()), targets, 7);
+    ASSERT_TRUE(alone && side);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        EXPECT_EQ((*side)[k].bit, (*alone)[k].bit) << "MCU " << targets[k];
+        EXPECT_EQ((*side)[k].mcu, targets[k]);
+        for (const auto& found : {*alone, *side})
+            EXPECT_EQ(found[k].dc[0],
+                      std::int32_t(std::uint32_t(32767) * std::uint32_t(targets[k])))
+                << "MCU " << targets[k];
+    }
+    // Parts resumed at rows past the wrap have the pixels of the whole decode.
+    for (const QRect part : {QRect(0, 56000, 80, 9496), QRect(13, 65000, 31, 7)}) {
+        QBuffer buffer;
+        buffer.setData(file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const QImage got = decodeJpegRegionInBands(buffer, whole.size(), part);
+        ASSERT_EQ(got.size(), part.size()) << part.y();
+        EXPECT_EQ(maxChannelDifference(got, whole.copy(part)), 0) << part.y();
+    }
+}
+
 TEST(JpegResume, TheWalkInPiecesFindsWhatTheWalkAloneFinds) {
     for (const JpegKind& kind : Sequential) {
         const QByteArray file = writtenJpeg(kind, QSize(643, 411));
