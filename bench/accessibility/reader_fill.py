@@ -73,14 +73,6 @@ def settled_counts(path, patience=0.5):
     return last
 
 
-def on_the_bus():
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    return any(desktop.getChildAtIndex(i) is not None and
-               desktop.getChildAtIndex(i).name == "Vistolo"
-               for i in range(desktop.childCount))
-
-
 def one_fill(env, reader, scratch):
     buses.set_enabled(env, reader)
     counts_file = os.path.join(scratch, "counts.json")
@@ -97,7 +89,7 @@ def one_fill(env, reader, scratch):
     vistolo = buses.start([program], program_env)
     try:
         if reader:
-            buses.wait_for("program on the accessibility bus", on_the_bus, 20)
+            buses.wait_for("program on the accessibility bus", buses.application, 20)
         time.sleep(0.5)
         rest_point(vistolo.pid, time.monotonic(), patience=0.7)
         before = sum((read_counts(counts_file) or {}).values()) if reader else 0

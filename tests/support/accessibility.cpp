@@ -1,5 +1,7 @@
 #include "support/accessibility.h"
 
+#include "platform/accessibility/accessibility.h"
+
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
@@ -30,7 +32,7 @@ QPlatformAccessibility* platformAccessibility() {
 
 AccessibilityOn::AccessibilityOn() {
     recording = this;
-    QAccessible::installUpdateHandler(&record);
+    platform::accessibility::setAnnouncementSink(&record);
     if (QPlatformAccessibility* a = platformAccessibility())
         a->setActive(true);
 }
@@ -38,7 +40,7 @@ AccessibilityOn::AccessibilityOn() {
 AccessibilityOn::~AccessibilityOn() {
     if (QPlatformAccessibility* a = platformAccessibility())
         a->setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
+    platform::accessibility::setAnnouncementSink(nullptr);
     recording = nullptr;
 }
 
