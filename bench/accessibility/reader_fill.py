@@ -142,7 +142,7 @@ def main():
             events = statistics.median(r[2].get("total", 0) for r in results[reader])
             med[reader] = (gui, wall)
             print("  %-26s %10.3f s %10.3f s %16s" % (
-                name, gui, wall, ("%d (%.2f a thumbnail)" % (events, events / pictures))
+                name, gui, wall, ("%d (%.3f a thumbnail)" % (events, events / pictures))
                 if reader else "-"))
         print("  %-26s %11.2fx %11.2fx" % ("ratio", med[True][0] / med[False][0],
                                           med[True][1] / med[False][1]))

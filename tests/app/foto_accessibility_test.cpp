@@ -96,23 +96,13 @@ TEST_F(FotoReading, ThePopupMenuGeneraleIsReadWithItsItemsAndWalkedByTheKeyboard
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape closed it";
 }
 
-// Every object a reader reaches below root, as "role \"name\"" lines, and those without a name.
 struct Reached {
     QStringList all;
     QStringList unnamed;
 };
 
 Reached reach(QAccessibleInterface* root) {
-    Reached r;
-    for (QAccessibleInterface* i : testing_support::descendants(root)) {
-        const QString line = QStringLiteral("%1 \"%2\"")
-                                 .arg(QString::fromLatin1(qAccessibleRoleString(i->role())),
-                                      i->text(QAccessible::Name));
-        r.all << line;
-        if (i->text(QAccessible::Name).trimmed().isEmpty())
-            r.unnamed << line;
-    }
-    return r;
+    return {testing_support::described(root), testing_support::unnamed(root)};
 }
 
 TEST_F(FotoReading, EverythingAReaderReachesInTheWindowIsNamedAndTheHelpersAreNotThere) {
@@ -134,6 +124,10 @@ TEST_F(FotoReading, EverythingAReaderReachesInTheWindowIsNamedAndTheHelpersAreNo
     }
     EXPECT_TRUE(r.all.contains(QStringLiteral("Tree \"Cartelle\"")));
     EXPECT_TRUE(r.all.contains(QStringLiteral("Pane \"Miniature\"")));
+    // The bar, shown only for a long sheet, is called by the sheet it scrolls.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(foto().VScroll1.widget())->text(QAccessible::Name),
+        sheet->text(QAccessible::Name));
 }
 
 TEST_F(FotoReading, ThePopupMenuIsAChildOfTheApplicationWhileItIsOpen) {

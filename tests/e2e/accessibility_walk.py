@@ -107,8 +107,21 @@ try:
         shown = [a for _, a in descendants(app) if a.getRole() == pyatspi.ROLE_IMAGE and showing(a)]
         return shown if [a.name for a in shown] == ["p1.bmp", "p2.bmp", "p3.bmp"] else None
 
-    first = wait_for("thumbnails p1.bmp, p2.bmp, p3.bmp", thumbnails)[0]
+    shown = wait_for("thumbnails p1.bmp, p2.bmp, p3.bmp", thumbnails)
+    first = shown[0]
     everything_named("the sheet filled")
+    # Each is read with its place in the window and its actions, as the fill's batch told of them.
+    frame = next(a for _, a in descendants(app) if a.getRole() == pyatspi.ROLE_FRAME)
+    fx, fy, fw, fh = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for t in shown:
+        x, y, w, h = t.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        action = t.queryAction()
+        actions = sorted(action.getName(i).lower() for i in range(action.nActions))
+        if not (w > 0 and h > 0 and fx <= x and x + w <= fx + fw and fy <= y and y + h <= fy + fh):
+            fail("%s is read at %s, not inside the window at %s" % (t.name, (x, y, w, h),
+                                                                     (fx, fy, fw, fh)))
+        if actions != ["press", "showmenu"]:
+            fail("%s offers %s" % (t.name, actions))
 
     # Tab: the first focus a reader hears is the thumbnail's, once the drive's node has been heard
     # taking it from Album.

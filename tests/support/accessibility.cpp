@@ -84,6 +84,29 @@ std::vector<QAccessibleInterface*> descendantsOfRole(QAccessibleInterface* root,
     return descendants(root, [role](QAccessibleInterface* i) { return i->role() == role; });
 }
 
+namespace {
+
+QStringList describedWhere(QAccessibleInterface* root, bool unnamedOnly) {
+    QStringList lines;
+    for (QAccessibleInterface* i : descendants(root)) {
+        const QString name = i->text(QAccessible::Name);
+        if (!unnamedOnly || name.trimmed().isEmpty())
+            lines << QStringLiteral("%1 \"%2\"")
+                         .arg(QString::fromLatin1(qAccessibleRoleString(i->role())), name);
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList described(QAccessibleInterface* root) {
+    return describedWhere(root, false);
+}
+
+QStringList unnamed(QAccessibleInterface* root) {
+    return describedWhere(root, true);
+}
+
 QAccessibleInterface* findNamed(QAccessibleInterface* root, QAccessible::Role role,
                                 const QString& name) {
     for (QAccessibleInterface* i : descendantsOfRole(root, role))

@@ -384,6 +384,8 @@ TEST(DialogAccessibility, TheInputBoxReadsItsPromptAndItsFieldWithTheProposedTex
         << buttons.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel")))
         << buttons.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(testing_support::unnamed(dialog), QStringList())
+        << testing_support::described(dialog).join(QLatin1Char('\n')).toStdString();
     // The standard keys: what is typed replaces the proposal, Return accepts.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -405,6 +407,8 @@ TEST(DialogAccessibility, TheMessageBoxReadsItsTextAndButtons) {
     for (QAccessibleInterface* b : descendantsOfRole(dialog, QAccessible::Button))
         buttons << b->text(QAccessible::Name);
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(testing_support::unnamed(dialog), QStringList())
+        << testing_support::described(dialog).join(QLatin1Char('\n')).toStdString();
     // Escape answers Cancel, the standard key of the box.
     QTest::keyClick(box.get(), Qt::Key_Escape);
     EXPECT_FALSE(box->isVisible());
