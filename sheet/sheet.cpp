@@ -88,12 +88,21 @@ QSize thumbnailDisplaySize(Foto& f) {
     return f.Foto1(0).displaySize();
 }
 
+// The entries of File1, one thumbnail each. Until the first fill it lists the working folder, of
+// which no thumbnail was ever made: its entries would only be walked as missing elements, so
+// that folder is not read for them (on a share the GUI thread would wait for it).
+std::int32_t entriesWithThumbnails(const Foto& f) {
+    if (f.File1.workingFolderUnread())
+        return 0;
+    return platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+}
+
 // The old thumbnails go, as many as the list held before it is pointed at the new folder, and the
 // decodes asked for their pixels. Tens of thousands of them take a while to go: events run every
 // few milliseconds. Whether the fill goes on.
 bool removeOldThumbnails(Foto& f, const Fill& fill) {
     thumbnailpixels::reset();
-    const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+    const std::int32_t old = entriesWithThumbnails(f);
     QElapsedTimer slice;
     slice.start();
     for (std::int32_t i = 0; i < old; ++i) {
@@ -283,7 +292,7 @@ void MostraCartella(QString path) {
 std::int32_t thumbnailsOnSheet() {
     if (running.generation != 0)
         return running.placed;
-    return platform::guarded::valueOr([] { return FOTO().File1.listCount(); }, 0);
+    return entriesWithThumbnails(FOTO());
 }
 
 SheetPosition RiflussoMiniature(std::int32_t count) {
