@@ -12,6 +12,6 @@ namespace platform {
 /// shown (it gets no picture, so the compositor never maps it), and given up after at most
 /// `patienceMs`. Empty without a compositor, or when it does not answer in time or leaves the size
 /// to the window. Wayland tells no client where that area lies.
-std::optional<QSize> waylandMaximizedSize(int patienceMs = 250);
+std::optional<QSize> waylandMaximizedSize(int patienceMs = 1000);
 
 } // namespace platform
