@@ -1,7 +1,7 @@
 // Makes the viewer benchmark's photos: viewer_photos ROOT makes, where they are missing,
-// ROOT/s12, ROOT/s48 and ROOT/s100, each of 13 photo-like JPEGs (p00.jpg ... p12.jpg) of 12, 48
-// and 100 megapixels, marked as bench/viewer/marks.h says. viewer_photos --launch ROOT makes
-// instead ROOT/s12, ROOT/s48 and ROOT/s100 of two photos each: baseline.jpg (photo 0) and
+// ROOT/s12, ROOT/s48 and ROOT/s100 (or those named after ROOT), each of 13 photo-like JPEGs
+// (p00.jpg ... p12.jpg) of 12, 48 and 100 megapixels, marked as bench/viewer/marks.h says.
+// viewer_photos --launch ROOT makes instead two photos in each: baseline.jpg (photo 0) and
 // progressive.jpg (photo 1), a progressive JPEG.
 #include "bench/sensor_noise.h"
 #include "bench/viewer/marks.h"
@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThreadPool>
 
@@ -67,12 +68,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const bool launch = argc == 3 && QByteArray(argv[1]) == "--launch";
-    if (argc != 2 && !launch) {
-        std::fprintf(stderr, "usage: viewer_photos [--launch] ROOT\n");
+    const bool launch = argc >= 2 && QByteArray(argv[1]) == "--launch";
+    const int first = launch ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: viewer_photos [--launch] ROOT [FOLDER...]\n");
         return 2;
     }
-    const QString root = QString::fromLocal8Bit(argv[argc - 1]);
+    const QString root = QString::fromLocal8Bit(argv[first]);
+    // The folders named (s12, s48, s100), or all of them.
+    QStringList only;
+    for (int i = first + 1; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
     QImageReader::setAllocationLimit(2048);
     // A 100 MP photo is 400 MB while it is made: a few at a time.
     QThreadPool::globalInstance()->setMaxThreadCount(4);
@@ -84,6 +90,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Made> wanted;
     for (const SizeOfPhotos& s : Sizes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(s.folder)))
+            continue;
         const QString folder = root + '/' + s.folder;
         QDir().mkpath(folder);
         if (launch) {
