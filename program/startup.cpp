@@ -10,6 +10,7 @@
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
+#include "program/picture_first.h"
 #include "program/toolkit_start.h"
 
 #include <QApplication>
@@ -44,6 +45,9 @@ int run(int argc, char** argv) {
     // The pictures come in the colours of the screen the program starts on.
     platform::useScreenProfileOf(nullptr);
     std::unique_ptr<vistolo::Foto> foto;
+    // A picture named is read at once, while the window is made: the viewer opens on it first.
+    if (!line.path.isEmpty())
+        beginPictureFirst(line.path);
     platform::dispatch([&] {
         foto = std::make_unique<vistolo::Foto>();
         connectFoto(*foto);
