@@ -1,6 +1,7 @@
 // Makes the viewer benchmark's photos: viewer_photos ROOT makes, where they are missing,
 // ROOT/s12, ROOT/s48 and ROOT/s100, each of 13 photo-like JPEGs (p00.jpg ... p12.jpg) of 12, 48
-// and 100 megapixels, marked as bench/viewer/marks.h says.
+// and 100 megapixels, and ROOT/p48 of the 48 MP ones written progressive, marked as
+// bench/viewer/marks.h says.
 #include "bench/sensor_noise.h"
 #include "bench/viewer/marks.h"
 
@@ -82,10 +83,12 @@ int main(int argc, char** argv) {
             if (QFileInfo::exists(file))
                 continue;
             const QSize size = s.size;
-            jobs.push_back(QtConcurrent::run([file, i, size] {
+            const bool progressive = s.progressive;
+            jobs.push_back(QtConcurrent::run([file, i, size, progressive] {
                 // Written under a temporary name: an interrupted run leaves no half photo.
                 QImageWriter w(file + QStringLiteral(".part"), "jpeg");
                 w.setQuality(90);
+                w.setProgressiveScanWrite(progressive);
                 return w.write(photo(i, size)) &&
                        QFile::rename(file + QStringLiteral(".part"), file);
             }));
