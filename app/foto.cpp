@@ -135,11 +135,14 @@ Foto::Foto()
     TreeView1.setFont(QStringLiteral("MS Sans Serif"), 8.25f);
     TreeView1.setVisible(True);
 
-    // Tab and Shift+Tab go between the tree and the sheet's viewport alone: the splitter, the
-    // sheet inside the viewport and the bar take the keyboard only from a click or from code.
-    for (platform::Control* c : std::initializer_list<platform::Control*>{
-             &Barra_Fissa_Vert, &Barra_Mobile_Vert, &Picture1, &VScroll1, &Pic, &PicSmall})
+    // Tab and Shift+Tab go between the tree and the sheet's viewport alone: the sheet inside the
+    // viewport and the bar take the keyboard only from a click or from code.
+    for (platform::Control* c :
+         std::initializer_list<platform::Control*>{&Picture1, &VScroll1, &Pic, &PicSmall})
         c->setTabStop(platform::False);
+    // A drag of the splitter leaves the keyboard where it was, in the tree or on its thumbnail.
+    Barra_Mobile_Vert.refuseFocus();
+    Barra_Fissa_Vert.refuseFocus();
     // The keys of the sheet are the viewport's: a click on the sheet gives the keyboard to the
     // viewport, so that Tab and Shift+Tab leave the sheet from there.
     Picture1.setFocusProxy(&Frame1);

@@ -2,10 +2,9 @@
 # The viewer as the user sees it, beside feh at 100 %: the real program under a private Xvfb of
 # 1920 x 1080, clicks sent through the X server, the screen read back from Xvfb's frame buffer.
 # For photos of 12, 48 and 100 MP and progressive ones of 48 MP (13 of each, made once by
-# viewer_photos), the time from a click
-# to the photo's stand-in (its colour: Vistolo's enlarged thumbnail) and to the photo itself
-# (sharp: the single-pixel squares at its centre), median and 95th percentile of 12 steps, at 2
-# and at 10 clicks a second and at full pace (each click as soon as the photo before it is
+# viewer_photos), the time from a click to the photo's stand-in (its colour: Vistolo's enlarged
+# thumbnail) and to the photo itself (sharp: the single-pixel squares at its centre), median and
+# 95th percentile of 12 steps, at 2 and at 10 clicks a second and at full pace (each click as soon as the photo before it is
 # sharp); feh (-g 1920x1080, stepped with its own keys) gets the same steps in the same run.
 # Also: the first opening (a click on the first thumbnail to the photo sharp in the viewer) and
 # each program's peak resident memory.
@@ -20,7 +19,8 @@ root=${2:-/tmp/vistolo-viewer-screen}
 # Configured again: the probe is built only where XTest's headers are.
 cmake "$build" >/dev/null
 cmake --build "$build" --target vistolo viewer_photos viewer_probe -j6 >/dev/null
-"$build/bench/viewer/viewer_photos" "$root"
+# shellcheck disable=SC2086 # the sizes named are the folders to make, one word each
+"$build/bench/viewer/viewer_photos" "$root" ${VIEWER_BENCH_SIZES:-}
 program="$build/vistolo"
 probe="$build/bench/viewer/viewer_probe"
 

@@ -264,7 +264,8 @@ std::vector<WindowlessControl*> WindowlessLayer::meeting(const QRect& rect, bool
 }
 
 QRect WindowlessLayer::visibleRect() const {
-    if (!isVisible())
+    // Nothing is drawn while the layer is hidden, or its container's drawing is held.
+    if (!isVisible() || !updatesEnabled())
         return {};
     QRect seen = rect();
     // Each ancestor clips its children to its own rectangle; origin is the ancestor's top left

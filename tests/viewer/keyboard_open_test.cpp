@@ -32,6 +32,8 @@ protected:
         foto->TreeView1.setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(foto->Frame1.hasFocus());
+        // A refill of the folder keeps the thumbnail focused before: Home starts from the first.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
         for (std::int32_t i = 1; i < k; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         ASSERT_EQ(vistolo::focusedThumbnail(), k);
