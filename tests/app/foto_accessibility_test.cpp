@@ -3,12 +3,12 @@
 #include "app/globals.h"
 #include "app/title.h"
 #include "platform/core/twips.h"
-#include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/accessibility.h"
 #include "support/pictures.h"
 #include "support/popupmenu.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -29,14 +29,7 @@ using vistolo::Foto;
 
 class FotoReading : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        made = std::make_unique<Foto>();
-        program::connectFoto(*made);
-        foto().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto().widget()));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::startProgramWindow(made)); }
     Foto& foto() const { return *made; }
 
     testing_support::TempFolder drive;

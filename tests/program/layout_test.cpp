@@ -1,12 +1,12 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/controls/runtime.h"
-#include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
 #include "sheet/thumbnail_focus.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -27,14 +27,7 @@ using vistolo::Foto;
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        foto = std::make_unique<Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::startProgramWindow(foto)); }
 
     void resize(float w, float h) {
         foto->setWidth(w);
