@@ -5,16 +5,9 @@
 # be unnamed. Tab into the sheet must land on the focused thumbnail, and the menu's items must be
 # read with the one under the keyboard focused. accessibility_walk.py starts the buses, reads the
 # program and ends them; this script gives it a private X server.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/run"
-chmod 700 "$fixture/run"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
+mkdir -m 700 "$fixture/run"
 bmp24 "$fixture/c/p1.bmp" 32 24 ff0000
 bmp24 "$fixture/c/p2.bmp" 32 24 00ff00
 bmp24 "$fixture/c/p3.bmp" 32 24 0000ff

@@ -4,14 +4,8 @@
 # thumbnail; the window is then made larger (by the window manager when there is one); Right and
 # Return open the viewer on the third picture, the keys going on from the thumbnail they framed.
 # e2e-window-managers: openbox
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/wm.bash"
-. "$here/pictures.bash"
-
-make_wm_fixture || exit 1
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 mkdir -p "$fixture/c/Mare"
 colours=(ff00ff ffff00 00ff00 00ffff ff8000 8000ff)
 for i in $(seq 1 6); do
