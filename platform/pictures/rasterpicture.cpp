@@ -8,7 +8,7 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
-#include "platform/pictures/jpegdcscan.h"
+#include "platform/pictures/jpegprogressive.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
@@ -154,7 +154,7 @@ QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QS
     const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
     if (!readAtAnEighth(stored, source.transposed ? size.transposed() : size))
         return {};
-    jpeg::DcScans scans(file);
+    jpeg::ProgressiveStream scans(file);
     if (!scans.valid())
         return {};
     // What the decode of the whole file would hold, less its coefficients, and the values kept

@@ -37,7 +37,7 @@ RasterSource rasterSource(const QByteArray& hostPath, const HostFile& file,
 /// Null when the file does not decode as its header promised. Throws nothing.
 QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size);
 /// A progressive JPEG at a size that libjpeg decodes at an eighth of the picture's, made from
-/// the file's DC scans alone (jpegdcscan.h), with the pixels decodeFile gives; null when the
+/// the file's DC scans alone (jpegprogressive.h), with the pixels decodeFile gives; null when the
 /// file is of another kind, the size needs more than the DC values, or the file is not one whose
 /// DC scans are read here: decodeFile, or readWithQt, then decodes it whole.
 QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QSize size);
