@@ -60,6 +60,15 @@ QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations 
     return r.toRect();
 }
 
+QImage oriented(const QImage& stored, QImageIOHandler::Transformations t) {
+    // As the reader orients a whole image: mirrored and flipped, then turned a quarter.
+    QImage image = stored.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
+                                   t.testFlag(QImageIOHandler::TransformationFlip));
+    if (t.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 bool decodesRegions(const RasterSource& source) {
     return source.format == PictureFormat::Jpeg || source.format == PictureFormat::Bmp ||
            source.format == PictureFormat::Gif;
@@ -77,7 +86,7 @@ template <typename Decoder> QImage decodeOurRegion(const RasterSource& source, Q
         if (!decoder.isValid() || decoder.size() != source.natural)
             return {};
         const decodebudget::Reservation reserved(decoder.regionBytes(region));
-        return decoder.decodeRegion(region);
+        return colour::toScreen(decoder.decodeRegion(region), source.colours);
     } catch (const Error&) {
         return {};
     }
@@ -114,12 +123,8 @@ QImage decodeRasterRegion(const RasterSource& source, QRect region) {
             image = decodeJpegRegion(*device, stored, rect, source.coefficientBytes);
         if (image.isNull())
             return image;
-        // As the reader orients a whole image: mirrored and flipped, then turned a quarter.
-        image = image.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
-                               t.testFlag(QImageIOHandler::TransformationFlip));
-        if (t.testFlag(QImageIOHandler::TransformationRotate90))
-            image = image.transformed(QTransform().rotate(90));
-        return image.size() == region.size() ? image : QImage();
+        image = oriented(image, t);
+        return image.size() == region.size() ? colour::toScreen(image, source.colours) : QImage();
     });
 }
 

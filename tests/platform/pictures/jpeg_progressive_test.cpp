@@ -125,6 +125,14 @@ QImage wholeDecode(const QByteArray& file, QSize size) {
     return reader.read();
 }
 
+// The same through the loader's decode of a CMYK file's inks from the whole file.
+QImage wholeInksDecode(const QByteArray& hostPath, QSize size) {
+    const HostFile file(hostPath);
+    const RasterSource source = rasterSource(hostPath, file, readPictureHeader(file));
+    return readSource(source,
+                      [&](QImageReader& reader) { return readWithQt(reader, source, size); });
+}
+
 class JpegProgressive : public ::testing::Test {
 protected:
     void SetUp() override { DecodeCache::instance().clear(); }
@@ -159,7 +167,10 @@ TEST_F(JpegProgressive, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript)
             for (const QSize size : sizes) {
                 const QImage first = fromFirstScans(p, size);
                 ASSERT_EQ(first.size(), size) << s.name << ", " << script.name;
-                const QImage whole = wholeDecode(file, size);
+                // A CMYK file's inks go through its press profile, in the decode of the whole
+                // file as in that of its first scans.
+                const QImage whole =
+                    s.components == 4 ? wholeInksDecode(p, size) : wholeDecode(file, size);
                 ASSERT_EQ(whole.size(), size);
                 EXPECT_EQ(first.convertToFormat(whole.format()), whole)
                     << s.name << ", " << script.name << " at " << size.width() << " x "
