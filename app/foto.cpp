@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPalette>
+#include <QTreeWidget>
 
 namespace vistolo {
 
@@ -38,8 +39,10 @@ std::unique_ptr<platform::Image> thumbnailTemplate(platform::Container& sheet) {
     t->move(0, 0, 1400, 1400);
     t->setStretch(platform::True);
     t->setBorderSingle(platform::True);
-    // A screen reader can click a thumbnail as Return and the Menu key do.
+    // A screen reader can click a thumbnail as Return and the Menu key do. The template itself
+    // never shows: a reader is not shown it.
     t->setOffersClicks(true);
+    t->setShownToReaders(false);
     return t;
 }
 
@@ -49,6 +52,7 @@ std::unique_ptr<platform::Label> captionTemplate(platform::Container& sheet) {
     t->setBorderSingle(platform::True);
     t->setAlignment(2);
     t->setFont(designFont());
+    t->setShownToReaders(false);
     return t;
 }
 
@@ -135,14 +139,31 @@ Foto::Foto()
     TreeView1.setFont(QStringLiteral("MS Sans Serif"), 8.25f);
     TreeView1.setVisible(True);
 
-    // Tab and Shift+Tab go between the tree and the sheet's viewport alone: the splitter, the
-    // sheet inside the viewport and the bar take the keyboard only from a click or from code.
-    for (platform::Control* c : std::initializer_list<platform::Control*>{
-             &Barra_Fissa_Vert, &Barra_Mobile_Vert, &Picture1, &VScroll1, &Pic, &PicSmall})
+    // Tab and Shift+Tab go between the tree and the sheet's viewport alone: the sheet inside the
+    // viewport and the bar take the keyboard only from a click or from code.
+    for (platform::Control* c :
+         std::initializer_list<platform::Control*>{&Picture1, &VScroll1, &Pic, &PicSmall})
         c->setTabStop(platform::False);
+    // A drag of the splitter leaves the keyboard where it was, in the tree or on its thumbnail.
+    Barra_Mobile_Vert.refuseFocus();
+    Barra_Fissa_Vert.refuseFocus();
     // The keys of the sheet are the viewport's: a click on the sheet gives the keyboard to the
     // viewport, so that Tab and Shift+Tab leave the sheet from there.
     Picture1.setFocusProxy(&Frame1);
+
+    // What a screen reader calls the window's parts: the tree by what it holds (its one column's
+    // hidden header too, which Qt's tree describes all the same), the viewport and the sheet in
+    // it, the bar by the sheet it scrolls, the splitter and its ghost while it is dragged.
+    const QString folders = QStringLiteral("Cartelle");
+    const QString sheet = QStringLiteral("Foglio delle miniature");
+    TreeView1.widget()->setAccessibleName(folders);
+    if (auto* tree = qobject_cast<QTreeWidget*>(TreeView1.widget()))
+        tree->setHeaderLabel(folders);
+    Frame1.widget()->setAccessibleName(QStringLiteral("Miniature"));
+    Picture1.widget()->setAccessibleName(sheet);
+    VScroll1.widget()->setAccessibleName(sheet);
+    Barra_Mobile_Vert.widget()->setAccessibleName(QStringLiteral("Divisore"));
+    Barra_Fissa_Vert.widget()->setAccessibleName(QStringLiteral("Divisore"));
 
     // Stacking: the first control of the list lies over the later ones.
     for (platform::Control* c :

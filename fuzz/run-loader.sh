@@ -2,8 +2,8 @@
 # Builds the picture loader's fuzz target with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) from the project's libraries and runs it for the seconds given, from
 # a corpus seeded with the shared corpus's bitmaps and small metafiles, the project's icon files,
-# a JPEG made from one of the bitmaps, and GIFs and bitmaps made by the tests' fixtures
-# (fuzz/make_loader_seeds.cpp).
+# JPEGs made from one of the bitmaps (baseline and progressive), and GIFs and bitmaps made by the
+# tests' fixtures (fuzz/make_loader_seeds.cpp).
 #
 #   fuzz/run-loader.sh SECONDS   (BUILD: the build folder, default build-fuzz-loader; JOBS: runs;
 #                                 BUILD_JOBS: parallel compiles)
@@ -25,6 +25,14 @@ for d in /work/shared/corpus "$root/../shared/corpus"; do
     find "$d/metafiles" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -size -16k \
       -exec cp -n {} "$build/seeds/" \;
     [ -e "$build/seeds/seed.jpg" ] || cjpeg -quality 75 "$d/bmp/g/pal8.bmp" >"$build/seeds/seed.jpg"
+    # Progressive ones, whose thumbnails come from their DC scans: 4:2:0, 4:4:4 with restarts,
+    # grey.
+    [ -e "$build/seeds/progressive.jpg" ] ||
+      cjpeg -progressive -quality 75 "$d/bmp/g/pal8.bmp" >"$build/seeds/progressive.jpg"
+    [ -e "$build/seeds/progressive-444.jpg" ] ||
+      cjpeg -progressive -sample 1x1 -restart 1 "$d/bmp/g/pal8.bmp" >"$build/seeds/progressive-444.jpg"
+    [ -e "$build/seeds/progressive-grey.jpg" ] ||
+      cjpeg -progressive -grayscale "$d/bmp/g/pal8.bmp" >"$build/seeds/progressive-grey.jpg"
     break
   fi
 done

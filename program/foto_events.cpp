@@ -2,6 +2,7 @@
 
 #include "app/foto.h"
 #include "app/globals.h"
+#include "app/requestloop.h"
 #include "platform/controls/runtime.h"
 #include "platform/core/numbers.h"
 #include "platform/files/kernel.h"
@@ -45,7 +46,12 @@ void FOTO_Load() {
     const std::uint32_t n = platform::GetWindowsDirectoryA(vistolo::CartellaWindows, 200);
     vistolo::PercorsoExplorer =
         vistolo::CartellaWindows.left(static_cast<int>(n)) + QStringLiteral("\\explorer.exe");
-    vistolo::TREE_MODULO::CreaAlbero();
+    // The tree is built as a request of the folder requests: its reads then wait with events
+    // running, as a click's do, so the window answers (and Esc ends the program) however slow a
+    // drive is, and a click or an expansion meanwhile waits its turn instead of running inside
+    // the build. A failure still ends the program with the error box, as one of Load does.
+    vistolo::folderRequests().request(vistolo::RequestLoop::Kind::Later,
+                                      [] { vistolo::TREE_MODULO::CreaAlbero(); });
 }
 
 } // namespace

@@ -54,10 +54,12 @@ void Disponi(float p) {
     step([&] { f.Barra_Mobile_Vert.setTop(f.TreeView1.top()); });
     step([&] { f.Barra_Mobile_Vert.setHeight(f.TreeView1.height()); });
 
-    // The re-flow, with the viewport hidden while the thumbnails move.
+    // The re-flow, with the viewport's drawing held while the thumbnails move: it is drawn once,
+    // when they all stand in their places. It is not hidden for the time, which would take the
+    // keyboard from the sheet (the toolkit moves the focus out of a hidden control).
     std::int32_t n = 0;
     const auto reflow = [&] {
-        step([&] { f.Frame1.setVisible(platform::False); });
+        step([&] { f.Frame1.holdDrawing(true); });
         n = thumbnailsOnSheet();
         RiflussoMiniature(n);
     };
@@ -78,7 +80,7 @@ void Disponi(float p) {
         step([&] { f.Picture1.setWidth(f.Frame1.width()); });
         reflow();
     }
-    step([&] { f.Frame1.setVisible(platform::True); });
+    step([&] { f.Frame1.holdDrawing(false); });
     step([] { AggiornaScorrimento(); });
 }
 

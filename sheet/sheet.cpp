@@ -88,12 +88,21 @@ QSize thumbnailDisplaySize(Foto& f) {
     return f.Foto1(0).displaySize();
 }
 
+// The entries of File1, one thumbnail each. Until the first fill it lists the working folder, of
+// which no thumbnail was ever made: its entries would only be walked as missing elements, so
+// that folder is not read for them (on a share the GUI thread would wait for it).
+std::int32_t entriesWithThumbnails(const Foto& f) {
+    if (f.File1.workingFolderUnread())
+        return 0;
+    return platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+}
+
 // The old thumbnails go, as many as the list held before it is pointed at the new folder, and the
 // decodes asked for their pixels. Tens of thousands of them take a while to go: events run every
 // few milliseconds. Whether the fill goes on.
 bool removeOldThumbnails(Foto& f, const Fill& fill) {
     thumbnailpixels::reset();
-    const std::int32_t old = platform::guarded::valueOr([&] { return f.File1.listCount(); }, 0);
+    const std::int32_t old = entriesWithThumbnails(f);
     QElapsedTimer slice;
     slice.start();
     for (std::int32_t i = 0; i < old; ++i) {
@@ -185,8 +194,8 @@ void placeThumbnail(Foto& f, std::int32_t k, const QString& name, bool loaded, S
     step([&] { f.Foto1(k).setLabel(f.Label1(k)); });
     step([&] { f.Label1(k).setVisible(platform::True); });
     step([&] { f.Foto1(k).setVisible(platform::True); });
-    // The first takes the focus when the keys are in the sheet.
-    step([&] { thumbnailShown(k); });
+    // The first takes the focus when the keys are in the sheet, or in a refill the one that had it.
+    step([&] { thumbnailShown(k, name); });
     // Its pixels count in the budget of display images.
     step([&] { thumbnailpixels::placed(k); });
 }
@@ -225,6 +234,8 @@ void showBarOnceTooTall(Foto& f) {
 void MostraCartella(QString path) {
     Foto& f = FOTO();
     const Fill fill;
+    // A refill of the folder shown gives the focus back to the file that had it.
+    fillBegins(path);
     // The folder's listing, and then the decodes of its first files, are read from now on (or
     // were begun by the click, while the tree loaded): they are in flight while the old
     // thumbnails go.
@@ -275,13 +286,14 @@ void MostraCartella(QString path) {
         if (!fill.yield())
             return;
     }
+    step([] { fillEnded(); });
     step([] { AggiornaScorrimento(); });
 }
 
 std::int32_t thumbnailsOnSheet() {
     if (running.generation != 0)
         return running.placed;
-    return platform::guarded::valueOr([] { return FOTO().File1.listCount(); }, 0);
+    return entriesWithThumbnails(FOTO());
 }
 
 SheetPosition RiflussoMiniature(std::int32_t count) {
@@ -329,7 +341,11 @@ void AggiornaScorrimento() {
 void VScroll1_Change() {
     Foto& f = FOTO();
     step([&] { f.Picture1.setTop(geometry::sheetTop(f.VScroll1.value())); });
-    step([&] { f.Frame1.setFocus(); });
+    // After a click on the bar or a drag of its thumb the keyboard goes to the viewport, so that
+    // the keys then act in the sheet. A change from code (a layout or a fill bringing the sheet
+    // back to its top, a key or the wheel in the sheet) leaves the keyboard where it is.
+    if (f.VScroll1.changingByUser())
+        step([&] { f.Frame1.setFocus(); });
     // Thumbnails that come near the viewport get their pixels back, ahead of the scroll.
     step([] { thumbnailpixels::viewportMoved(); });
 }

@@ -1,6 +1,7 @@
 #include "sheet/thumbnail_focus.h"
 
 #include "app/foto.h"
+#include "app/globals.h"
 #include "platform/core/guard.h"
 
 namespace vistolo {
@@ -10,6 +11,15 @@ namespace {
 // The focused thumbnail's index. Its control is the sheet's layer's focus control as long as it
 // has the focus: when a fill removes it, the layer lets go of it and this index no longer counts.
 std::int32_t focused = 0;
+// The folder of the last fill, and in a refill of it, the file whose thumbnail is to take the
+// focus back (empty for none).
+QString sheetFolder;
+QString refocusName;
+const ModuleState focusState([] {
+    focused = 0;
+    sheetFolder.clear();
+    refocusName.clear();
+});
 
 platform::WindowlessLayer* sheetLayer() {
     return FOTO().Foto1(0).layer();
@@ -64,8 +74,34 @@ void Foto1_MouseDown(std::int32_t index, const platform::MouseArgs& args) {
     focusThumbnail(index);
 }
 
-void thumbnailShown(std::int32_t k) {
+void fillBegins(const QString& folder) {
+    const std::int32_t k = focusedThumbnail();
+    if (folder != sheetFolder)
+        refocusName.clear();
+    else if (k != 0)
+        refocusName =
+            platform::guarded::valueOr([&] { return FOTO().Label1(k).caption(); }, QString());
+    // A refill overtaken by another of the same folder keeps the name it was looking for.
+    sheetFolder = folder;
+}
+
+void thumbnailShown(std::int32_t k, const QString& name) {
+    if (!refocusName.isEmpty()) {
+        if (name == refocusName) {
+            refocusName.clear();
+            focusThumbnail(k);
+        }
+        return;
+    }
     if (k == 1 && sheetHasKeyboard())
+        focusThumbnail(1);
+}
+
+void fillEnded() {
+    if (refocusName.isEmpty())
+        return;
+    refocusName.clear();
+    if (sheetHasKeyboard() && focusedThumbnail() == 0)
         focusThumbnail(1);
 }
 

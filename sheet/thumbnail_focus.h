@@ -2,6 +2,8 @@
 
 #include "platform/controls/control.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // The focus of the thumbnail sheet: one thumbnail of the folder shown is where the keys act. Its
@@ -21,8 +23,15 @@ bool sheetHasKeyboard();
 void Frame1_GotFocus(platform::FocusReason reason);
 /// A press on a thumbnail, of any button, moves the focus there.
 void Foto1_MouseDown(std::int32_t index, const platform::MouseArgs& args);
-/// A fill has placed and shown thumbnail k: the first one takes the focus when the sheet has the
-/// keyboard.
-void thumbnailShown(std::int32_t k);
+/// A fill of the folder begins. When it is the folder the sheet shows, the file whose thumbnail
+/// has the focus keeps it through the fill.
+void fillBegins(const QString& folder);
+/// A fill has placed and shown thumbnail k of the file name: in a refill of the folder shown, the
+/// thumbnail of the file that had the focus takes it back; otherwise the first one takes it when
+/// the sheet has the keyboard.
+void thumbnailShown(std::int32_t k, const QString& name);
+/// A fill has ended: a refill that did not find the file that had the focus puts it on the first
+/// thumbnail when the sheet has the keyboard.
+void fillEnded();
 
 } // namespace vistolo

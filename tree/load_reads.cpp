@@ -5,6 +5,7 @@
 
 #include <QMutex>
 
+#include <memory>
 #include <mutex>
 
 namespace vistolo {
@@ -93,8 +94,18 @@ void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun) {
     platform::DriveInfo* each = drives.data();
     platform::ReadBatch batch(platform::Priority::InSight);
     for (qsizetype i = 0; i < drives.size(); ++i)
-        batch.add([each, i] { each[i].readAhead(); });
+        if (drives.at(i).DriveLetter().toUpper() != QLatin1String("A"))
+            batch.add([each, i] { each[i].readAhead(); });
     batch.wait(letEventsRun);
+}
+
+std::optional<QByteArray> readIconFileAhead(const QString& path, bool letEventsRun) {
+    // Held by the read too: a program that ends while the read is stuck does not wait for it.
+    const auto bytes = std::make_shared<std::optional<QByteArray>>();
+    platform::ReadBatch batch(platform::Priority::InSight);
+    batch.add([bytes, path] { *bytes = platform::readIconFile(path); });
+    batch.wait(letEventsRun);
+    return *bytes;
 }
 
 } // namespace vistolo

@@ -40,7 +40,12 @@ FolderLoadReads readFolderLoad(const QString& path, bool letEventsRun);
 /// Whether a folder's subfolders are loaded below it: a recycle bin's are not.
 bool loadsInner(const QString& name);
 
-/// Asks every drive whether it is ready, all of them together; each keeps its answer.
+/// Asks every drive but A whether it is ready, all of them together; each keeps its answer. A
+/// floppy drive is never read: it would spin up, or keep the start waiting without a disk.
 void readDrivesAhead(QList<platform::DriveInfo>& drives, bool letEventsRun);
+
+/// Reads the bytes of an icon file on a worker thread (platform::readIconFile), letting events
+/// run meanwhile when letEventsRun, for ExtractIconA to take them (platform::IconFileReadAhead).
+std::optional<QByteArray> readIconFileAhead(const QString& path, bool letEventsRun);
 
 } // namespace vistolo

@@ -70,6 +70,9 @@ private:
 void CreaAlbero() {
     Foto& f = FOTO();
     f.TreeView1.setImageList(&f.ImageList1);
+    // Both pictures come from explorer.exe, read once off the GUI thread.
+    const platform::IconFileReadAhead explorer(
+        PercorsoExplorer, readIconFileAhead(PercorsoExplorer, folderRequests().busy()));
     // The Desktop picture is taken from a square of 555 twips.
     f.Pic.setHeight(555);
     f.Pic.setWidth(555);

@@ -73,8 +73,14 @@ void Zoom::Form_Load() {
     // The window may have been given another size than asked.
     const float w = width();
     const float h = height();
-    setLeft(platform::screenLeft(f) + (screenW - w) / 2);
-    setTop(platform::screenTop(f) + (screenH - h) / 2);
+    if (platform::screenPlaceKnown(f)) {
+        setLeft(platform::screenLeft(f) + (screenW - w) / 2);
+        setTop(platform::screenTop(f) + (screenH - h) / 2);
+    } else {
+        // Only the compositor knows where the area it keeps for windows lies: it puts the window
+        // there, which a place worked out on the whole screen could leave under a panel.
+        leavePlaceToSystem();
+    }
     direction_ = 1;
     fast_ = false;
     sinceStep_.invalidate();

@@ -73,14 +73,6 @@ def settled_counts(path, patience=0.5):
     return last
 
 
-def on_the_bus():
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    return any(desktop.getChildAtIndex(i) is not None and
-               desktop.getChildAtIndex(i).name == "Vistolo"
-               for i in range(desktop.childCount))
-
-
 def one_fill(env, reader, scratch):
     buses.set_enabled(env, reader)
     counts_file = os.path.join(scratch, "counts.json")
@@ -97,7 +89,7 @@ def one_fill(env, reader, scratch):
     vistolo = buses.start([program], program_env)
     try:
         if reader:
-            buses.wait_for("program on the accessibility bus", on_the_bus, 20)
+            buses.wait_for("program on the accessibility bus", buses.application, 20)
         time.sleep(0.5)
         rest_point(vistolo.pid, time.monotonic(), patience=0.7)
         before = sum((read_counts(counts_file) or {}).values()) if reader else 0
@@ -150,7 +142,7 @@ def main():
             events = statistics.median(r[2].get("total", 0) for r in results[reader])
             med[reader] = (gui, wall)
             print("  %-26s %10.3f s %10.3f s %16s" % (
-                name, gui, wall, ("%d (%.2f a thumbnail)" % (events, events / pictures))
+                name, gui, wall, ("%d (%.3f a thumbnail)" % (events, events / pictures))
                 if reader else "-"))
         print("  %-26s %11.2fx %11.2fx" % ("ratio", med[True][0] / med[False][0],
                                           med[True][1] / med[False][1]))

@@ -1,6 +1,6 @@
 // Makes the viewer benchmark's photos: viewer_photos ROOT makes, where they are missing,
-// ROOT/s12, ROOT/s48 and ROOT/s100, each of 13 photo-like JPEGs (p00.jpg ... p12.jpg) of 12, 48
-// and 100 megapixels, marked as bench/viewer/marks.h says.
+// ROOT/s12, ROOT/s48 and ROOT/s100 (or those named after ROOT), each of 13 photo-like JPEGs
+// (p00.jpg ... p12.jpg) of 12, 48 and 100 megapixels, marked as bench/viewer/marks.h says.
 #include "bench/sensor_noise.h"
 #include "bench/viewer/marks.h"
 
@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QThreadPool>
 
@@ -65,15 +66,21 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: viewer_photos ROOT\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: viewer_photos ROOT [FOLDER...]\n");
         return 2;
     }
+    // The folders named (s12, s48, s100), or all of them.
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
     QImageReader::setAllocationLimit(2048);
     // A 100 MP photo is 400 MB while it is made: a few at a time.
     QThreadPool::globalInstance()->setMaxThreadCount(4);
     std::vector<QFuture<bool>> jobs;
     for (const SizeOfPhotos& s : Sizes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(s.folder)))
+            continue;
         const QString folder = QString::fromLocal8Bit(argv[1]) + '/' + s.folder;
         QDir().mkpath(folder);
         for (int i = 0; i < PhotosPerSize; ++i) {

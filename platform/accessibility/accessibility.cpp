@@ -6,16 +6,25 @@
 #include "platform/controls/picturebox.h"
 #include "platform/controls/windowless.h"
 
+#include <QWidget>
+
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 namespace platform::accessibility {
 
 namespace {
 
 // Asked before Qt's own factory of widget interfaces, for every object that assistive technology
-// reaches first: layers, form windows and picture boxes get ours, everything else Qt's.
+// reaches first: the application, layers, form windows and picture boxes get ours, everything
+// else Qt's.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     (void)className;
+    if (object && object == qApp)
+        return makeApplicationInterface();
     if (!object || !object->isWidgetType())
         return nullptr;
     if (auto* layer = dynamic_cast<WindowlessLayer*>(object))
@@ -39,7 +48,48 @@ public:
     void captionChanged(QWidget* window) override { hearCaptionChanged(window); }
 };
 
+QAccessible::UpdateHandler sink = nullptr;
+
+// What is told goes on to Qt's bridge to the accessibility bus, or to the sink set instead.
+void tell(QAccessibleEvent* event) {
+    if (sink) {
+        sink(event);
+        return;
+    }
+    if (QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration())
+        if (QPlatformAccessibility* bridge = integration->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
+}
+
+// Qt tells of the keyboard coming to a widget as that widget's focus. When it comes to a
+// container whose layer has a focused control (the sheet's viewport, with its thumbnail), the
+// control's own focus is told right after (WindowlessLayer::setFocusControl): the container's is
+// not told, so that a screen reader lands on the thumbnail, not on the panel around it.
+bool focusGoesOnToAControl(const QAccessibleEvent& event) {
+    if (event.type() != QAccessible::Focus)
+        return false;
+    const auto* w = qobject_cast<QWidget*>(event.object());
+    if (!w)
+        return false;
+    for (const QWidget* child : w->findChildren<QWidget*>()) {
+        const auto* layer = dynamic_cast<const WindowlessLayer*>(child);
+        if (layer && layer->focusControl() && layer->focusControl()->visible() == True &&
+            layer->hasKeyboard())
+            return true;
+    }
+    return false;
+}
+
+void hear(QAccessibleEvent* event) {
+    if (!focusGoesOnToAControl(*event))
+        tell(event);
+}
+
 } // namespace
+
+void setAnnouncementSink(QAccessible::UpdateHandler handler) {
+    sink = handler;
+}
 
 void install() {
     static bool installed = false;
@@ -49,6 +99,7 @@ void install() {
     static Announcer announcer;
     setListener(&announcer);
     QAccessible::installFactory(&factory);
+    QAccessible::installUpdateHandler(&hear);
 }
 
 } // namespace platform::accessibility

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 namespace platform::accessibility {
 
 /// Makes Qt describe windowless layers, forms and picture boxes through this layer's interfaces
@@ -8,5 +10,9 @@ namespace platform::accessibility {
 /// before the first form; later calls do nothing. Everything here costs next to nothing while no
 /// assistive technology is listening.
 void install();
+
+/// Where what is told to assistive technology goes instead of Qt's bridge to the accessibility
+/// bus (nullptr: the bridge again): tests record it there.
+void setAnnouncementSink(QAccessible::UpdateHandler handler);
 
 } // namespace platform::accessibility

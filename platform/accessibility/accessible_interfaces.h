@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QAccessibleInterface;
 class QWidget;
 
@@ -12,9 +14,22 @@ class WindowlessLayer;
 // as children, the window of a form, and the widget of a picture box.
 namespace accessibility {
 
+QAccessibleInterface* makeApplicationInterface();
 QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer);
 QAccessibleInterface* makeFormInterface(QWidget* window);
 QAccessibleInterface* makePictureBoxInterface(QWidget* box);
+
+// The windowless controls of a layer that a reader is shown (all but the templates at the front
+// of its order), as children of the layer's container: how many, the one at a place, a child's
+// place among them (-1 for none of them), the one shown at a point of the screen.
+int shownControlCount(const WindowlessLayer& layer);
+QAccessibleInterface* shownControl(const WindowlessLayer& layer, int index);
+int indexOfShownControl(const WindowlessLayer& layer, const QAccessibleInterface* child);
+QAccessibleInterface* shownControlAt(const WindowlessLayer& layer, QPoint screen);
+
+/// The interface of the container that a reader is shown what a widget holds in: the picture box
+/// whose client area it is, or the widget itself (a form's window).
+QAccessibleInterface* containerOf(QWidget& holder);
 
 // What is announced to assistive technology when the controls announce themselves
 // (platform/controls/accessibility_events.h).

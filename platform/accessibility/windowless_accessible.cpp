@@ -96,8 +96,8 @@ QWindow* ControlInterface::window() const {
 }
 
 QAccessibleInterface* ControlInterface::parent() const {
-    WindowlessLayer* layer = control_->layer();
-    return layer ? QAccessible::queryAccessibleInterface(layer) : nullptr;
+    const WindowlessLayer* layer = control_->layer();
+    return layer && layer->parentWidget() ? containerOf(*layer->parentWidget()) : nullptr;
 }
 
 QString ControlInterface::text(QAccessible::Text t) const {
@@ -182,7 +182,9 @@ QStringList ControlInterface::keyBindingsForAction(const QString& name) const {
     return {};
 }
 
-// A layer: its children are its windowless controls, in its order.
+// A layer: its children are its windowless controls, in its order. A reader meets them as the
+// children of the layer's container (below); the layer's own interface answers code that asks
+// for it.
 class LayerInterface final : public QAccessibleWidget {
 public:
     explicit LayerInterface(WindowlessLayer* layer)
@@ -201,15 +203,49 @@ public:
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
-        const WindowlessControl* c = layer()->controlAt(layer()->mapFromGlobal(QPoint(x, y)));
-        return c ? interfaceOf(*c) : nullptr;
+        return shownControlAt(*layer(), QPoint(x, y));
     }
 
 private:
     WindowlessLayer* layer() const { return static_cast<WindowlessLayer*>(widget()); }
 };
 
+// How many controls at the front of a layer's order are left out of what a reader is shown.
+int leftOut(const WindowlessLayer& layer) {
+    int n = 0;
+    while (const WindowlessControl* c = layer.controlByIndex(n)) {
+        if (c->shownToReaders())
+            break;
+        ++n;
+    }
+    return n;
+}
+
 } // namespace
+
+int shownControlCount(const WindowlessLayer& layer) {
+    return layer.controlCount() - leftOut(layer);
+}
+
+QAccessibleInterface* shownControl(const WindowlessLayer& layer, int index) {
+    if (index < 0)
+        return nullptr;
+    const WindowlessControl* c = layer.controlByIndex(index + leftOut(layer));
+    return c ? interfaceOf(*c) : nullptr;
+}
+
+int indexOfShownControl(const WindowlessLayer& layer, const QAccessibleInterface* child) {
+    const auto* c = dynamic_cast<const ControlInterface*>(child);
+    if (!c || !c->control().shownToReaders())
+        return -1;
+    const int index = layer.indexOfControl(c->control());
+    return index < 0 ? -1 : index - leftOut(layer);
+}
+
+QAccessibleInterface* shownControlAt(const WindowlessLayer& layer, QPoint screen) {
+    const WindowlessControl* c = layer.controlAt(layer.mapFromGlobal(screen));
+    return c && c->shownToReaders() ? interfaceOf(*c) : nullptr;
+}
 
 QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
     return new LayerInterface(layer);
@@ -217,8 +253,8 @@ QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
 
 // Controls come in numbers (a fill adds two a thumbnail, thousands in a second): each one's coming
 // is not announced, nor is an interface made for it. The controls a layer gains meanwhile are
-// announced together, a moment later, as one new child of the layer (the last one it gained):
-// a listener that wants them reads the layer's children, and only what it reads gets an
+// announced together, a moment later, as one new child of its container (the last one gained):
+// a listener that wants them reads the container's children, and only what it reads gets an
 // interface. What happens to a control later is announced only to a listener that has read
 // it, and costs nothing for one that never did. A hidden control's moves are not announced: no
 // one reads where it is until it shows, and showing is announced; nor are the moves of one out
@@ -262,10 +298,12 @@ void announceGathered() {
     const QList<QPointer<WindowlessLayer>> layers = std::exchange(g.layers, {});
     if (!QAccessible::isActive())
         return;
-    for (const QPointer<WindowlessLayer>& layer : layers)
-        if (layer && layer->controlCount() > 0)
-            announce(interfaceOf(*layer->controlByIndex(layer->controlCount() - 1)),
-                     QAccessible::ObjectCreated);
+    for (const QPointer<WindowlessLayer>& layer : layers) {
+        const WindowlessControl* last =
+            layer ? layer->controlByIndex(layer->controlCount() - 1) : nullptr;
+        if (last && last->shownToReaders())
+            announce(interfaceOf(*last), QAccessible::ObjectCreated);
+    }
 }
 
 void hearCreated(const WindowlessControl& c) {

@@ -113,6 +113,12 @@ void Control::setVisible(Flag v) {
         visibilityChanged();
 }
 
+void Control::holdDrawing(bool held) {
+    // Qt draws the whole widget again when its updates come back on.
+    if (widget_)
+        widget_->setUpdatesEnabled(!held);
+}
+
 void Control::setFocus() {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
@@ -133,6 +139,11 @@ void Control::setTabStop(Flag on) {
     const int policy = widget_->focusPolicy();
     widget_->setFocusPolicy(
         static_cast<Qt::FocusPolicy>(on ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+}
+
+void Control::refuseFocus() {
+    if (widget_)
+        widget_->setFocusPolicy(Qt::NoFocus);
 }
 
 void Control::setFocusProxy(Control* other) {

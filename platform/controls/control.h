@@ -80,6 +80,11 @@ public:
 
     Flag visible() const { return visible_; }
     void setVisible(Flag v);
+    /// Holds the drawing of the control and what it holds while many of its contents move at
+    /// once: nothing of it is drawn until the hold ends, and then all of it once. Unlike a
+    /// control hidden for the time, it keeps the keyboard focus, and assistive technology sees
+    /// nothing go and come.
+    void holdDrawing(bool held);
     /// Gives the keyboard focus to the control.
     void setFocus();
     /// Whether the keyboard focus is on the control or on what it holds.
@@ -88,6 +93,9 @@ public:
     /// from a click or from code.
     Flag tabStop() const;
     void setTabStop(Flag on);
+    /// The control never takes the keyboard focus: Tab passes it over, and a click on it leaves
+    /// the keyboard where it was.
+    void refuseFocus();
     /// Passes the keyboard focus that the control is given (by a click, from code) on to another
     /// control, which then has it in its place; nullptr for none.
     void setFocusProxy(Control* other);

@@ -3,11 +3,25 @@
 #include "platform/controls/form.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 
 namespace platform {
+
+namespace {
+
+// What a screen reader calls the parts of a box that Qt leaves unnamed: the row of its buttons.
+void nameButtonRow(QDialog& box) {
+    // An input box makes its parts when it is first measured.
+    (void)box.minimumSizeHint();
+    for (QDialogButtonBox* row : box.findChildren<QDialogButtonBox*>())
+        row->setAccessibleName(QStringLiteral("Pulsanti"));
+}
+
+} // namespace
 
 std::unique_ptr<QInputDialog> makeInputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText, QWidget* parent) {
@@ -17,6 +31,7 @@ std::unique_ptr<QInputDialog> makeInputBox(const QString& prompt, const QString&
     box->setLabelText(prompt);
     // The prompt is the text field's buddy: a screen reader calls the field by it.
     box->setTextValue(defaultText);
+    nameButtonRow(*box);
     return box;
 }
 
@@ -38,6 +53,12 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, int style, cons
         box->setStandardButtons(QMessageBox::Ok);
         break;
     }
+    nameButtonRow(*box);
+    // The stop icon is a picture without a text: a reader is told what it says.
+    if (style & mb::Critical)
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text().isEmpty() && !label->pixmap().isNull())
+                label->setAccessibleName(QStringLiteral("Errore"));
     return box;
 }
 

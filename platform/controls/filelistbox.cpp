@@ -138,16 +138,37 @@ protected:
 
 FileListBox::FileListBox(const QString& name, QWidget* parent)
     : Control(name, new Widget(parent)) {
-    const QByteArray start = hostcalls::currentFolder();
-    if (const std::optional<QString> windows = DriveTable::instance().fromHost(start)) {
-        path_ = *windows;
-        try {
-            files_ = listFolder(start, FolderFilter::Files);
-        } catch (const Error&) {
-            // A working folder that cannot be read lists nothing.
-        }
-    }
     applyPattern();
+}
+
+void FileListBox::locateWorkingFolder() const {
+    if (!workingFolderUnlocated_)
+        return;
+    workingFolderUnlocated_ = false;
+    if (const std::optional<QString> windows =
+            DriveTable::instance().fromHost(hostcalls::currentFolder()))
+        path_ = *windows;
+    else
+        workingFolderUnread_ = false;
+}
+
+void FileListBox::readWorkingFolder() const {
+    locateWorkingFolder();
+    if (!workingFolderUnread_)
+        return;
+    workingFolderUnread_ = false;
+    try {
+        if (std::optional<QList<FolderEntry>> files = read(path_))
+            files_ = std::move(*files);
+    } catch (const Error&) {
+        // A working folder that cannot be read lists nothing.
+    }
+    const_cast<FileListBox*>(this)->applyPattern();
+}
+
+const QString& FileListBox::path() const {
+    locateWorkingFolder();
+    return path_;
 }
 
 void FileListBox::setPattern(const QString& patterns) {
@@ -163,12 +184,14 @@ void FileListBox::setPath(const QString& windowsPath) {
     std::optional<QList<FolderEntry>> files = read(windowsPath);
     if (!files)
         return;
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_ = normalisedPath(windowsPath);
     files_ = std::move(*files);
     applyPattern();
 }
 
 void FileListBox::clear() {
+    workingFolderUnlocated_ = workingFolderUnread_ = false;
     path_.clear();
     fileName_.clear();
     files_.clear();
@@ -180,6 +203,9 @@ void FileListBox::setFileName(const QString& text) {
         fileName_.clear();
         return;
     }
+    // A text without a drive is taken inside the working folder while the path was never set.
+    if (text.size() < 2 || text.at(1) != QLatin1Char(':'))
+        locateWorkingFolder();
     // The folder part ends at the last separator, or at the drive's colon ("C:*.jpg").
     qsizetype cut =
         std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
@@ -211,6 +237,7 @@ void FileListBox::setFileName(const QString& text) {
             std::optional<QList<FolderEntry>> files = read(folderPath);
             if (!files)
                 return;
+            workingFolderUnlocated_ = workingFolderUnread_ = false;
             files_ = std::move(*files);
             path_ = normalisedPath(folderPath);
         } else {
@@ -229,12 +256,14 @@ void FileListBox::setFileName(const QString& text) {
 }
 
 std::int32_t FileListBox::listCount() const {
+    readWorkingFolder();
     return static_cast<std::int32_t>(listed_.size());
 }
 
 QString FileListBox::list(std::int32_t i) const {
     if (i < 0)
         throw Error(err::InvalidPropertyArrayIndex);
+    readWorkingFolder();
     if (i >= listed_.size())
         return QString();
     return listed_.at(i);
@@ -247,7 +276,8 @@ std::optional<QList<FolderEntry>> FileListBox::read(const QString& windowsFolder
 }
 
 void FileListBox::reread() {
-    if (path_.isEmpty())
+    // A working folder not read yet is read, once, when its files are asked for.
+    if (workingFolderUnread_ || path_.isEmpty())
         return;
     try {
         if (std::optional<QList<FolderEntry>> files = read(path_))
@@ -272,6 +302,11 @@ void FileListBox::refreshWidget() {
         return;
     if (!w->isVisible()) {
         w->stale = true;
+        return;
+    }
+    if (workingFolderUnread_) {
+        // Its reading matches the pattern, which fills the box.
+        readWorkingFolder();
         return;
     }
     QStringList shown;

@@ -42,7 +42,8 @@ private:
 /// A file list box: the regular files (symbolic links followed) of a folder that match a pattern,
 /// in the listing's alphabetical order. The program keeps it hidden; shown, it lists the names as
 /// the user sees them. Until its path is set it lists the program's working folder (no folder when
-/// that lies in no drive).
+/// that lies in no drive), found and read only when it is first asked for: a start that never asks
+/// reads nothing there, which on a share would cost the GUI thread its round trips.
 class FileListBox final : public Control {
 public:
     FileListBox(const QString& name, QWidget* parent);
@@ -53,7 +54,7 @@ public:
     void setPattern(const QString& patterns);
 
     /// The folder in Windows form: "C:\Foto", a drive root "C:\"; empty when none.
-    const QString& path() const { return path_; }
+    const QString& path() const;
     /// Reads the folder of a Windows-form path. A path that cannot be listed throws its error
     /// (76 path not found, 70 permission denied, ...) and leaves the old path and entries.
     void setPath(const QString& windowsPath);
@@ -81,6 +82,9 @@ public:
     void setFolderTest(FolderTest test) { folderTest_ = std::move(test); }
 
     std::int32_t listCount() const;
+    /// Whether the box still lists the working folder without having read it: nothing has asked
+    /// for its files, nor set its path.
+    bool workingFolderUnread() const { return workingFolderUnread_; }
     /// The bare name of entry i (0-based). Past the end the empty text, as the toolkit gives;
     /// a negative index throws 381 (invalid property array index).
     QString list(std::int32_t i) const;
@@ -91,13 +95,20 @@ private:
     std::optional<QList<FolderEntry>> read(const QString& windowsFolder) const;
     void applyPattern();
     void refreshWidget();
+    /// Finds the working folder in the drives, when the path was never set.
+    void locateWorkingFolder() const;
+    /// Finds and reads the working folder when it is still to be read.
+    void readWorkingFolder() const;
 
     QString pattern_ = QStringLiteral("*.*");
     FileNamePattern compiled_;
-    QString path_;
+    mutable QString path_;
     QString fileName_;
-    QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
-    QList<QString> listed_;    ///< the names of those that match the pattern
+    mutable QList<FolderEntry> files_; ///< every regular file of the folder at its last reading
+    mutable QList<QString> listed_;    ///< the names of those that match the pattern
+    /// The working folder, listed until the path is set, has not been found or read yet.
+    mutable bool workingFolderUnlocated_ = true;
+    mutable bool workingFolderUnread_ = true;
     Lister lister_;
     FolderTest folderTest_;
 };

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -375,6 +376,9 @@ QMargins Form::frame() const {
             const QMargins theirs = knownFrame(other);
             if (!theirs.isNull())
                 return theirs;
+            // A window manager that tells Qt nothing of its frame: the server's tree shows it.
+            if (const std::optional<QMargins> drawn = frameInServerTree(other))
+                return *drawn;
         }
     }
     return {};
@@ -480,6 +484,14 @@ void Form::centreOnScreen() {
     outer.moveTo(area.x() + (area.width() - outer.width()) / 2,
                  area.y() + (area.height() - outer.height()) / 2);
     setOuterGeometry(outer);
+}
+
+void Form::leavePlaceToSystem() {
+    // A window that was placed keeps asking for that place (the position in its size hints) for
+    // as long as its native window lives: it is made again, with no place of its own.
+    window_->setAttribute(Qt::WA_Moved, false);
+    if (!window_->isVisible() && window_->windowHandle())
+        window_->windowHandle()->destroy();
 }
 
 QString Form::caption() const {

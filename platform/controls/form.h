@@ -88,6 +88,10 @@ public:
     void setClientSize(float width, float height);
     /// Puts the window in the middle of the screen.
     void centreOnScreen();
+    /// Leaves the window's place to the window manager or the compositor when it is next shown:
+    /// where the program cannot tell where the area that windows may use lies, the compositor
+    /// puts the window in it.
+    void leavePlaceToSystem();
     /// The fixed dialog frame: a title bar with only the close button, a size the user cannot
     /// change (the program's own size changes still apply).
     void setFixedDialogFrame();

@@ -74,14 +74,17 @@ VScrollBar::VScrollBar(const QString& name, QWidget* parent)
     // Change comes when the thumb is released, Scroll while it moves.
     w->setTracking(false);
     w->setMouseTracking(true);
-    QObject::connect(w, &QScrollBar::valueChanged, w, [this](int v) {
-        if (!syncing_)
-            changeValue(v, false);
-    });
-    QObject::connect(w, &QScrollBar::sliderMoved, w, [this](int v) {
-        if (!syncing_)
-            changeValue(v, true);
-    });
+    // The widget's own changes are the user's: those from code come in with syncing_ set.
+    const auto byUser = [this](int v, bool scrolling) {
+        if (syncing_)
+            return;
+        const bool was = byUser_;
+        byUser_ = true;
+        changeValue(v, scrolling);
+        byUser_ = was;
+    };
+    QObject::connect(w, &QScrollBar::valueChanged, w, [byUser](int v) { byUser(v, false); });
+    QObject::connect(w, &QScrollBar::sliderMoved, w, [byUser](int v) { byUser(v, true); });
     sync();
 }
 

@@ -31,6 +31,10 @@ public:
     std::function<void()> onChange;
     std::function<void()> onScroll;
 
+    /// Whether the Change or Scroll being raised comes from the user's use of the bar (a click on
+    /// it, its thumb dragged), not from a value set by code.
+    bool changingByUser() const { return byUser_; }
+
 private:
     class Widget;
     void sync();
@@ -43,6 +47,7 @@ private:
     std::int32_t small_ = 1;
     std::int32_t large_ = 1;
     bool syncing_ = false;
+    bool byUser_ = false;
 };
 
 } // namespace platform

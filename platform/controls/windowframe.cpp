@@ -87,4 +87,43 @@ std::optional<QMargins> frameExtentsAskedOfWindowManager(QWidget* window) {
     return std::nullopt;
 }
 
+std::optional<QMargins> frameInServerTree(const QWidget* window) {
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !window->isVisible() || !window->windowHandle() || !x11 || !x11->connection())
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // The window manager's frame is the ancestor just below the root.
+    xcb_window_t frame = id;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (int depth = 0; depth < 8; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
+        if (!tree)
+            return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        frame = tree->parent;
+    }
+    if (frame == id)
+        return std::nullopt;
+    const Reply<xcb_get_geometry_reply_t> inner(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    const Reply<xcb_get_geometry_reply_t> outer(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr));
+    if (!inner || !outer || !at || root == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const int left = at->dst_x + outer->border_width;
+    const int top = at->dst_y + outer->border_width;
+    const int right = outer->width + outer->border_width - inner->width - at->dst_x;
+    const int bottom = outer->height + outer->border_width - inner->height - at->dst_y;
+    const qreal ratio = window->devicePixelRatioF();
+    const auto px = [ratio](int n) { return qRound(n / ratio); };
+    return QMargins(px(left), px(top), px(right), px(bottom));
+}
+
 } // namespace platform

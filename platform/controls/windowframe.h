@@ -15,4 +15,11 @@ namespace platform {
 /// answer such requests.
 std::optional<QMargins> frameExtentsAskedOfWindowManager(QWidget* window);
 
+/// The frame round a top-level window that the window manager has framed, in the widget's
+/// pixels, read from the X server's own tree: the window manager's window that holds it, against
+/// where the window really lies. For a window manager that announces no extents and tells the
+/// program nothing of where it put the window (weston's, through XWayland), whose frame may hold
+/// a shadow as well. Empty when the window is not on X or not framed.
+std::optional<QMargins> frameInServerTree(const QWidget* window);
+
 } // namespace platform

@@ -264,7 +264,8 @@ std::vector<WindowlessControl*> WindowlessLayer::meeting(const QRect& rect, bool
 }
 
 QRect WindowlessLayer::visibleRect() const {
-    if (!isVisible())
+    // Nothing is drawn while the layer is hidden, or its container's drawing is held.
+    if (!isVisible() || !updatesEnabled())
         return {};
     QRect seen = rect();
     // Each ancestor clips its children to its own rectangle; origin is the ancestor's top left
@@ -376,9 +377,9 @@ void WindowlessLayer::setFocusControl(WindowlessControl* c) {
 }
 
 void WindowlessLayer::announceFocusLater() {
-    // Told once the events of the moment have run: after the toolkit has told of the widget that
-    // took the keyboard, so that a screen reader speaks the focused control last, and only of
-    // where the focus stands then.
+    // Told once the events of the moment have run, and only of where the focus stands then. The
+    // container that took the keyboard is not told of as focused meanwhile (the accessibility
+    // layer leaves its focus out), so that a screen reader lands on the control.
     if (focusAnnouncing_ || !QAccessible::isActive())
         return;
     focusAnnouncing_ = true;

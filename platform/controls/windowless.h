@@ -37,6 +37,12 @@ public:
     virtual QString accessibleName() const;
     void setAccessibleName(const QString& name);
 
+    /// Whether assistive technology is shown the control among its container's children (a
+    /// template that never shows is not). Only controls at the front of their layer's order may
+    /// be left out. A copy of the control (a control array's element) is shown.
+    bool shownToReaders() const { return shownToReaders_; }
+    void setShownToReaders(bool on) { shownToReaders_ = on; }
+
     /// The text shown while the mouse rests on the control; empty for none. Names in it show as
     /// the user sees names.
     const QString& toolTip() const { return toolTip_; }
@@ -88,6 +94,7 @@ private:
     QString accessibleName_;
     QString toolTip_;
     bool offersClicks_ = false;
+    bool shownToReaders_ = true;
     WindowlessControl* label_ = nullptr;    ///< the label that names this control
     WindowlessControl* labelled_ = nullptr; ///< the control this label names
     std::size_t orderSlot_ = 0;             ///< in the layer's order

@@ -10,16 +10,28 @@
 namespace platform::fscalls {
 
 using Watcher = void (*)();
+/// A watcher told the host path each call names (for a listing's status of an entry, the
+/// folder's).
+using PathWatcher = void (*)(const char* hostPath);
 
 inline std::atomic<Watcher> watcher{nullptr};
+inline std::atomic<PathWatcher> pathWatcher{nullptr};
 
 /// Sets the watcher (nullptr: none). Set it while no call runs.
 inline void setWatcher(Watcher w) {
     watcher.store(w);
 }
 
-/// Called by the platform right before each call to the file system, on the calling thread.
-inline void before() {
+/// Sets the watcher of paths (nullptr: none). Set it while no call runs.
+inline void setPathWatcher(PathWatcher w) {
+    pathWatcher.store(w);
+}
+
+/// Called by the platform right before each call to the file system, on the calling thread,
+/// with the host path the call names (none for the current folder's).
+inline void before(const char* hostPath = nullptr) {
+    if (const PathWatcher w = pathWatcher.load(std::memory_order_relaxed))
+        w(hostPath);
     if (const Watcher w = watcher.load(std::memory_order_relaxed))
         w();
 }

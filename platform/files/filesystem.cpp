@@ -20,7 +20,7 @@ bool isSeparator(QChar c) {
 
 // A drive is ready when its root folder can be opened for reading.
 bool rootReadable(const QByteArray& root) {
-    fscalls::before();
+    fscalls::before(root.constData());
     DIR* dir = ::opendir(root.constData());
     if (!dir)
         return false;

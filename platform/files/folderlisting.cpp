@@ -87,7 +87,7 @@ QList<FolderEntry> listFolder(const QByteArray& hostFolder, FolderFilter filter)
     // A character 0 would end the path early in the system's calls.
     if (hostFolder.isEmpty() || hostFolder.contains('\0'))
         throw Error(err::PathNotFound);
-    fscalls::before();
+    fscalls::before(hostFolder.constData());
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
     if (!dir)
         throw errorOfErrno(errno);
@@ -114,7 +114,7 @@ QList<FolderEntry> listFolder(const QByteArray& hostFolder, FolderFilter filter)
             // Links are followed; file systems that give no type are asked. Most entries of a big
             // folder come with their type, so most need no call here.
             struct stat st {};
-            fscalls::before();
+            fscalls::before(hostFolder.constData());
             if (::fstatat(fd, e->d_name, &st, 0) == 0) {
                 isDirectory = S_ISDIR(st.st_mode);
                 isRegularFile = S_ISREG(st.st_mode);

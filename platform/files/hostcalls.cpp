@@ -22,7 +22,7 @@ std::optional<struct stat> statusBy(int (*call)(const char*, struct stat*),
     if (!callable(hostPath))
         return std::nullopt;
     struct stat st {};
-    fscalls::before();
+    fscalls::before(hostPath.constData());
     if (call(hostPath.constData(), &st) != 0)
         return std::nullopt;
     return st;
@@ -46,7 +46,7 @@ bool isFolder(const QByteArray& hostPath) {
 QByteArray resolved(const QByteArray& hostPath) {
     if (!callable(hostPath))
         return {};
-    fscalls::before();
+    fscalls::before(hostPath.constData());
     char* real = ::realpath(hostPath.constData(), nullptr);
     if (!real)
         return {};

@@ -49,7 +49,7 @@ HostFile::HostFile(const QByteArray& hostPath) {
     if (hostPath.isEmpty() || hostPath.contains('\0'))
         throw Error(err::FileNotFound);
     // O_NONBLOCK: opening a pipe for reading must not wait for a writer; it is refused below.
-    fscalls::before();
+    fscalls::before(hostPath.constData());
     fd_ = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         throw Error(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::FileNotFound);

@@ -145,12 +145,28 @@ qint64 BmpDecoder::workingBytes(QSize target) const {
     return ImageSink::bytesFor(size_, target) + Piece * 8 + (qint64(1) << 16);
 }
 
+qint64 BmpDecoder::regionBytes(QRect region) const {
+    return ImageSink::bytesFor(region.size(), region.size()) + Piece * 8 + (qint64(1) << 16);
+}
+
 QImage BmpDecoder::decode(QSize target) const {
     if (!valid_)
         return {};
     ImageSink sink(size_, target, hasAlpha());
+    return decodeInto(sink);
+}
+
+QImage BmpDecoder::decodeRegion(QRect region) const {
+    if (!valid_)
+        return {};
+    ImageSink sink(size_, region, hasAlpha());
+    return decodeInto(sink);
+}
+
+QImage BmpDecoder::decodeInto(ImageSink& sink) const {
     if (!sink.isValid())
         return {};
+    const QRect window = sink.window();
     FileCursor in(file_, pixelsAt_);
     std::vector<QRgb> pixels(Piece);
     std::vector<uchar> bytes(Piece * 4);
@@ -161,7 +177,8 @@ QImage BmpDecoder::decode(QSize target) const {
         const bool four = compression_ == Rle4;
         qint64 x = 0;
         qint64 row = 0; // from the bottom
-        while (row < height) {
+        // Rows come from the bottom: past the window's top row nothing more is kept.
+        while (row < height && height - 1 - row >= window.top()) {
             const int count = in.byte();
             const int code = in.byte();
             if (code < 0)
@@ -203,13 +220,19 @@ QImage BmpDecoder::decode(QSize target) const {
         return sink.take();
     }
 
+    // Only the window's rows are read, each from the byte where the window's first column lies
+    // (every eighth pixel starts on a byte, whatever the bits a pixel).
     const int b = bitCount_;
     const qint64 stride = (qint64(width) * b + 31) / 32 * 4;
-    for (qint64 i = 0; i < height; ++i) {
+    const int left = window.left() / 8 * 8;
+    const int right = window.right() + 1;
+    // In the file's order, which the cursor's window reads ahead.
+    const int firstRow = topDown_ ? window.top() : height - 1 - window.bottom();
+    for (qint64 i = firstRow; i < firstRow + window.height(); ++i) {
         const int y = int(topDown_ ? i : height - 1 - i);
-        in.seek(pixelsAt_ + i * stride);
-        for (int from = 0; from < width; from += Piece) {
-            const int n = std::min(Piece, width - from);
+        in.seek(pixelsAt_ + i * stride + qint64(left) * b / 8);
+        for (int from = left; from < right; from += Piece) {
+            const int n = std::min(Piece, right - from);
             const qint64 want = (qint64(n) * b + 7) / 8;
             const qint64 got = in.read(reinterpret_cast<char*>(bytes.data()), want);
             std::fill(bytes.begin() + got, bytes.begin() + want, uchar(0));

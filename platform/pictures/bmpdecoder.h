@@ -4,9 +4,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 
 namespace platform {
+
+class ImageSink;
 
 /// Our decoder of BMP files (and RLE ones, which are BMPs with RLE4 or RLE8 codes): every kind
 /// the loader accepts, that is the Windows headers of 40, 108 and 124 bytes and the OS/2 ones of
@@ -34,8 +37,15 @@ public:
     /// The bitmap at target (at most its size in each direction); null when it cannot be decoded
     /// or target cannot be allocated.
     QImage decode(QSize target) const;
+    /// The part of the bitmap inside region (within its size) at its own size: an uncompressed
+    /// bitmap reads the part's rows alone, an RLE one follows its codes up to the part's last row.
+    QImage decodeRegion(QRect region) const;
+    /// The bytes decodeRegion holds.
+    qint64 regionBytes(QRect region) const;
 
 private:
+    QImage decodeInto(ImageSink& sink) const;
+
     struct Mask {
         quint32 mask = 0;
         int shift = 0;

@@ -13,13 +13,14 @@
 namespace platform {
 
 /// The process-wide cache of decoded pictures that are too big to keep with the picture: full
-/// decodes for the viewer and decodes at sizes other than a thumbnail's. Bounded in bytes, the
-/// least recently used image leaving first, so that a folder of large photos never has every
-/// full decode in memory at once. Thread-safe. A decode asked for while another thread is
-/// already making it waits for that one instead of decoding twice.
+/// decodes for the viewer (a picture that fits its window) and decodes at sizes other than a
+/// thumbnail's. Bounded in bytes, the least recently used image leaving first, so that a folder
+/// of large photos never has every full decode in memory at once. The viewer sizes it to what
+/// its pace needs: its parts ahead and behind (NaturalViews::ahead). Thread-safe. A decode asked
+/// for while another thread is already making it waits for that one instead of decoding twice.
 class DecodeCache {
 public:
-    static constexpr qint64 DefaultBudget = qint64(512) << 20;
+    static constexpr qint64 DefaultBudget = qint64(64) << 20;
 
     explicit DecodeCache(qint64 budgetBytes = DefaultBudget);
     static DecodeCache& instance();

@@ -154,10 +154,26 @@ qint64 GifDecoder::workingBytes(QSize target) const {
            (qint64(1) << 16);
 }
 
+qint64 GifDecoder::regionBytes(QRect region) const {
+    return ImageSink::bytesFor(region.size(), region.size()) + qint64(frame_.width()) * 5 +
+           MaxCodes * 8 + (qint64(1) << 16);
+}
+
 QImage GifDecoder::decode(QSize target) const {
     if (!valid_)
         return {};
     ImageSink sink(size_, target, hasAlpha());
+    return decodeInto(sink);
+}
+
+QImage GifDecoder::decodeRegion(QRect region) const {
+    if (!valid_)
+        return {};
+    ImageSink sink(size_, region, hasAlpha());
+    return decodeInto(sink);
+}
+
+QImage GifDecoder::decodeInto(ImageSink& sink) const {
     if (!sink.isValid())
         return {};
     const QRect shown = frame_ & QRect(QPoint(0, 0), size_);
@@ -187,7 +203,9 @@ QImage GifDecoder::decode(QSize target) const {
             return true;
         x = 0;
         putRow(width);
-        return rowIndex < height;
+        // Rows stored in order: once past the sink's last row, the rest would be dropped.
+        return rowIndex < height &&
+               (interlaced_ || frame_.top() + rowIndex <= sink.window().bottom());
     };
 
     // The LZW table: each code is a shorter code's string and one more index.

@@ -4,9 +4,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 
 namespace platform {
+
+class ImageSink;
 
 /// Our decoder of a GIF's first frame: the logical screen is the picture, the first image is
 /// drawn on it through its local palette or else the global one, interlaced or not, and the
@@ -33,8 +36,16 @@ public:
     /// The first frame at target (at most the screen's size in each direction); null when
     /// target cannot be allocated.
     QImage decode(QSize target) const;
+    /// The part of the screen inside region (within its size) at its own size: the rows are
+    /// decoded as they come and only the part's are kept; the decode stops after the part's last
+    /// row (when the image is not interlaced).
+    QImage decodeRegion(QRect region) const;
+    /// The bytes decodeRegion holds.
+    qint64 regionBytes(QRect region) const;
 
 private:
+    QImage decodeInto(ImageSink& sink) const;
+
     const HostFile& file_;
     bool valid_ = false;
     QSize size_;

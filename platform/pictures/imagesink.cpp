@@ -28,8 +28,22 @@ Split splitOf(qint64 i, qint64 s, qint64 t) {
 
 } // namespace
 
+ImageSink::ImageSink(QSize source, QRect window, bool alpha)
+    : source_(source)
+    , window_(window)
+    , target_(window.size())
+    , alpha_(alpha)
+    , direct_(true) {
+    if (source.isEmpty() || window.isEmpty() || !QRect(QPoint(0, 0), source).contains(window))
+        return;
+    image_ = QImage(window.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!image_.isNull())
+        image_.fill(alpha ? 0u : 0xFF000000u);
+}
+
 ImageSink::ImageSink(QSize source, QSize target, bool alpha)
     : source_(source)
+    , window_(QPoint(0, 0), source)
     , target_(target)
     , alpha_(alpha)
     , direct_(target == source) {
@@ -60,21 +74,21 @@ bool ImageSink::isValid() const {
 }
 
 void ImageSink::put(int y, int x, int n, const QRgb* argb) {
-    if (!isValid() || y < 0 || y >= source_.height() || n <= 0)
+    if (!isValid() || y < window_.top() || y > window_.bottom() || n <= 0)
         return;
-    if (x < 0) {
-        argb -= x;
-        n += x;
-        x = 0;
+    if (x < window_.left()) {
+        argb += window_.left() - x;
+        n -= window_.left() - x;
+        x = window_.left();
     }
-    n = std::min(n, source_.width() - x);
+    n = std::min(n, window_.right() + 1 - x);
     if (n <= 0)
         return;
     if (!direct_) {
         accumulate(y, x, n, argb);
         return;
     }
-    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y - window_.top())) + (x - window_.left());
     if (alpha_) {
         std::copy(argb, argb + n, line);
     } else {

@@ -262,6 +262,14 @@ void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     }
     aheadIds_ = wanted;
     drop([&](const Entry& x) { return x.id != shown_ && !wanted.contains(x.id); });
+    // A picture that fits the window is decoded whole through the cache: it keeps as many as
+    // the pace needs, the parts ahead, the one shown and one behind, each at most the largest
+    // part.
+    qint64 largest = 0;
+    for (const NaturalPart& part : parts)
+        largest = std::max(largest, qint64(part.region.width()) * part.region.height() * 4);
+    DecodeCache::instance().setBudget(
+        std::max(DecodeCache::DefaultBudget, largest * qint64(parts.size() + 2)));
 }
 
 int NaturalViews::held() const {

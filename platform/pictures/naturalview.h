@@ -47,7 +47,9 @@ public:
     State show(const NaturalPart& part);
     /// The parts to decode ahead, most wanted first. Parts decoded or queued ahead that are not
     /// among them are dropped; their decodes, if they have not started, never run, and one under
-    /// way stops reading its file (decodecancel.h).
+    /// way stops reading its file (decodecancel.h). The decode cache, which keeps the pictures
+    /// decoded whole (those that fit the window), is sized to hold these parts, the one shown
+    /// and one behind, at the largest part's size (at least its default budget).
     ///
     /// The decodes ahead are spread over time: one starts at most every decode time divided by
     /// the number of workers (once decodes are long enough for it to matter), so that while the

@@ -83,10 +83,7 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     const HostFile file(hostPath);
     const PictureHeader header = readPictureHeader(file);
 
-    RasterSource source;
-    source.hostPath = hostPath;
-    source.identity = file.identity();
-    source.format = header.format;
+    RasterSource source = rasterSource(hostPath, file, header);
     QSize stored = header.size;
     switch (header.format) {
     case PictureFormat::Unknown:
@@ -121,7 +118,6 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (!header.complete || !decodelimits::withinPixelLimit(stored))
         throw Error(err::InvalidPicture);
 
-    source.coefficientBytes = header.coefficientBytes;
     const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
     if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
         // Our decoders read the header as the check above did, and scale as they decode.
@@ -165,7 +161,9 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         if (!thumbnail.isNull())
             return std::make_shared<RasterPicture>(std::move(source), thumbnail);
     }
-    QImage image = readWithQt(reader, source, display);
+    QImage image = decodeFromFirstScans(file, source, display);
+    if (image.isNull())
+        image = readWithQt(reader, source, display);
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), std::move(image));

@@ -8,11 +8,15 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
+#include "platform/pictures/jpegdcscan.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+
+#include <cmath>
 
 namespace platform {
 
@@ -73,6 +77,17 @@ QImage readFile(const HostFile& file, const RasterSource& source,
 
 } // namespace
 
+RasterSource rasterSource(const QByteArray& hostPath, const HostFile& file,
+                          const PictureHeader& header) {
+    RasterSource source;
+    source.hostPath = hostPath;
+    source.identity = file.identity();
+    source.format = header.format;
+    source.coefficientBytes = header.coefficientBytes;
+    source.natural = header.size;
+    return source;
+}
+
 QImage readSource(const RasterSource& source, const std::function<QImage(QImageReader&)>& read) {
     try {
         const HostFile file(source.hostPath);
@@ -119,6 +134,48 @@ QImage decodeOurs(const HostFile& file, const RasterSource& source, QSize size) 
 
 } // namespace
 
+namespace {
+
+// Whether Qt's reader decodes a JPEG of the stored size at scaled through libjpeg's scale of 1/8:
+// it takes the smallest of the scales M/8 that is not below the ratio of the sizes.
+bool readAtAnEighth(QSize stored, QSize scaled) {
+    if (stored.isEmpty() || scaled.isEmpty())
+        return false;
+    const double ratio = std::min(double(stored.width()) / scaled.width(),
+                                  double(stored.height()) / scaled.height());
+    return std::ceil(8 / ratio) <= 1;
+}
+
+} // namespace
+
+QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QSize size) {
+    if (source.format != PictureFormat::Jpeg || source.coefficientBytes == 0)
+        return {};
+    const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
+    if (!readAtAnEighth(stored, source.transposed ? size.transposed() : size))
+        return {};
+    jpeg::DcScans scans(file);
+    if (!scans.valid())
+        return {};
+    // What the decode of the whole file would hold, less its coefficients, and the values kept
+    // with the stream made of them in their place.
+    const decodebudget::Reservation reserved(qtDecodeBytes(source, size) - source.coefficientBytes +
+                                             scans.bytes());
+    QByteArray stream = scans.stream();
+    if (stream.isEmpty())
+        return {};
+    QBuffer buffer(&stream);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    if (reader.size() != stored)
+        return {};
+    const QImage image = readAtSize(reader, size, source.transposed);
+    return image.size() == size ? image : QImage();
+}
+
 QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) {
     if (!decodelimits::withinPixelLimit(size) || size.width() > source.natural.width() ||
         size.height() > source.natural.height())
@@ -129,6 +186,9 @@ QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) 
     case PictureFormat::Gif:
         return decodeOurs<GifDecoder>(file, source, size);
     case PictureFormat::Jpeg:
+        if (QImage image = decodeFromFirstScans(file, source, size); !image.isNull())
+            return image;
+        break;
     case PictureFormat::Icon:
         break;
     default:

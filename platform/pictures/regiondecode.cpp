@@ -1,5 +1,9 @@
 #include "platform/pictures/regiondecode.h"
 
+#include "platform/core/error.h"
+#include "platform/pictures/bmpdecoder.h"
+#include "platform/pictures/decodebudget.h"
+#include "platform/pictures/gifdecoder.h"
 #include "platform/pictures/jpegregion.h"
 
 #include <QImageReader>
@@ -23,13 +27,38 @@ QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations 
 }
 
 bool decodesRegions(const RasterSource& source) {
-    return source.format == PictureFormat::Jpeg;
+    return source.format == PictureFormat::Jpeg || source.format == PictureFormat::Bmp ||
+           source.format == PictureFormat::Gif;
 }
+
+namespace {
+
+// A part of a bitmap or a GIF, by our decoders: only the part's pixels are held.
+template <typename Decoder> QImage decodeOurRegion(const RasterSource& source, QRect region) {
+    try {
+        const HostFile file(source.hostPath);
+        if (file.identity() != source.identity)
+            return {};
+        const Decoder decoder(file);
+        if (!decoder.isValid() || decoder.size() != source.natural)
+            return {};
+        const decodebudget::Reservation reserved(decoder.regionBytes(region));
+        return decoder.decodeRegion(region);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+} // namespace
 
 QImage decodeRasterRegion(const RasterSource& source, QRect region) {
     if (!decodesRegions(source) || region.isEmpty() ||
         !QRect(QPoint(0, 0), source.natural).contains(region))
         return {};
+    if (source.format == PictureFormat::Bmp)
+        return decodeOurRegion<BmpDecoder>(source, region);
+    if (source.format == PictureFormat::Gif)
+        return decodeOurRegion<GifDecoder>(source, region);
     const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
     return readSource(source, [&](QImageReader& reader) -> QImage {
         // The reader tells the orientation from the header; the part is decoded from the file's

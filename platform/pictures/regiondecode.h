@@ -20,6 +20,9 @@ bool decodesRegions(const RasterSource& source);
 /// A region of a raster picture at its natural size, given in the picture's coordinates after
 /// the orientation. A JPEG's part is decoded alone (jpegregion.h): the inverse DCT runs only on
 /// the part, the decode stops after its last row and its image is never bigger than the region.
+/// A bitmap's and a GIF's go through our decoders into an image of the part alone (an
+/// uncompressed bitmap's rows read where they lie, an RLE one's codes and a GIF's rows followed
+/// up to the part's last row).
 /// Null when the region is not within the picture, or the file is gone, changed since it was
 /// loaded, or no longer decodes. Thread-safe; throws nothing.
 QImage decodeRasterRegion(const RasterSource& source, QRect region);

@@ -411,16 +411,39 @@ bool ImageList_Draw(HIMAGELIST list, int index, DeviceContext dc, int x, int y, 
     return drawOver(dc, x, y, list->image(index));
 }
 
-HICON ExtractIconA(const QString& windowsFilePath, int n) {
-    if (n < 0)
-        return nullptr;
+namespace {
+
+const IconFileReadAhead* iconFileReadAhead = nullptr;
+
+} // namespace
+
+IconFileReadAhead::IconFileReadAhead(QString windowsFilePath, std::optional<QByteArray> bytes)
+    : path_(std::move(windowsFilePath))
+    , bytes_(std::move(bytes))
+    , outer_(iconFileReadAhead) {
+    iconFileReadAhead = this;
+}
+
+IconFileReadAhead::~IconFileReadAhead() {
+    iconFileReadAhead = outer_;
+}
+
+std::optional<QByteArray> readIconFile(const QString& windowsFilePath) {
     QByteArray host;
     try {
         host = DriveTable::instance().toHost(windowsFilePath);
     } catch (const Error&) {
-        return nullptr;
+        return std::nullopt;
     }
-    std::optional<QByteArray> bytes = readHostFile(host, 16 * 1024 * 1024);
+    return readHostFile(host, 16 * 1024 * 1024);
+}
+
+HICON ExtractIconA(const QString& windowsFilePath, int n) {
+    if (n < 0)
+        return nullptr;
+    const bool readAhead = iconFileReadAhead && iconFileReadAhead->path() == windowsFilePath;
+    std::optional<QByteArray> bytes =
+        readAhead ? iconFileReadAhead->bytes() : readIconFile(windowsFilePath);
     if (!bytes)
         return nullptr;
     QBuffer buffer(&*bytes);

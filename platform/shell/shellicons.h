@@ -184,8 +184,32 @@ bool ImageList_Draw(HIMAGELIST list, int index, DeviceContext dc, int x, int y, 
 using HICON = std::shared_ptr<const QImage>;
 
 /// Icon n (0-based) of an icon (.ico) file at a Windows-form path; null when the file does not
-/// exist, cannot be read or holds no icon n. Never throws.
+/// exist, cannot be read or holds no icon n. Never throws. A file read ahead (IconFileReadAhead)
+/// is taken from that reading, not read again.
 HICON ExtractIconA(const QString& windowsFilePath, int n);
+
+/// The bytes of an icon file (up to ExtractIconA's limit), read on any thread: what the file
+/// held, or nothing when it could not be read.
+std::optional<QByteArray> readIconFile(const QString& windowsFilePath);
+
+/// While it lives, ExtractIconA takes the file at windowsFilePath from bytes read before (off
+/// the GUI thread, readIconFile), so that it asks the file system nothing. GUI thread only;
+/// scopes nest.
+class IconFileReadAhead {
+public:
+    IconFileReadAhead(QString windowsFilePath, std::optional<QByteArray> bytes);
+    ~IconFileReadAhead();
+    IconFileReadAhead(const IconFileReadAhead&) = delete;
+    IconFileReadAhead& operator=(const IconFileReadAhead&) = delete;
+
+    const QString& path() const { return path_; }
+    const std::optional<QByteArray>& bytes() const { return bytes_; }
+
+private:
+    const QString path_;
+    const std::optional<QByteArray> bytes_;
+    const IconFileReadAhead* outer_;
+};
 
 /// Draws the icon at its own size at x, y, blended over what is there. A null icon draws nothing
 /// and gives false.

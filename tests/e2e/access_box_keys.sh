@@ -6,14 +6,8 @@
 # drive node, Album is removed, and the selection goes down to its node again.
 # Runs on the bare X server and, with E2E_WM set, under a window manager (tests/CMakeLists.txt).
 # e2e-window-managers: openbox
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/wm.bash"
-. "$here/pictures.bash"
-
-make_wm_fixture || exit 1
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 
 start_program_of_wm_test

@@ -23,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_buses import Failure, become_subreaper, end_everything, start, start_buses  # noqa: E402
-from atspi_buses import wait_for  # noqa: E402
+from atspi_buses import application, wait_for, walk  # noqa: E402
 
 program, fixture, framebuffer = sys.argv[1:4]
 
@@ -47,27 +47,6 @@ try:
 
     import pyatspi  # after the buses: it finds them through the environment
 
-    def application():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "Vistolo":
-                return app
-        return None
-
-    def walk(node, found):
-        try:
-            n = node.childCount
-        except Exception:
-            return found
-        for i in range(n):
-            child = node.getChildAtIndex(i)
-            if child is None:
-                continue
-            found.append(child)
-            walk(child, found)
-        return found
-
     def place(acc):
         box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return (box.x, box.y, box.width, box.height)
@@ -86,20 +65,20 @@ try:
 
     app = wait_for("program on the accessibility bus", application)
     frame = wait_for("window", lambda: next(
-        (c for c in walk(app, []) if c.getRole() == pyatspi.ROLE_FRAME and
+        (c for c in walk(app) if c.getRole() == pyatspi.ROLE_FRAME and
          c.name.startswith(" Vistolo")), None))
     fx, fy, fw, fh = place(frame)
     print('%s "%s" at %d,%d %dx%d' % (frame.getRoleName(), frame.name, fx, fy, fw, fh))
-    frames = [c for c in walk(app, []) if c.getRole() == pyatspi.ROLE_FRAME]
+    frames = [c for c in walk(app) if c.getRole() == pyatspi.ROLE_FRAME]
     if frames != [frame]:
         fail("%d frames read, not only the window: a panel reads as a window" % len(frames))
 
     # The tree's nodes are its cells (the tree is a table of one column, its header hidden).
     def tree_items():
-        trees = [c for c in walk(frame, []) if c.getRole() == pyatspi.ROLE_TREE]
+        trees = [c for c in walk(frame) if c.getRole() == pyatspi.ROLE_TREE]
         if not trees:
             return None
-        items = [c for c in walk(trees[0], [])
+        items = [c for c in walk(trees[0])
                  if c.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
         return items if len(items) >= 4 else None
 
@@ -125,7 +104,7 @@ try:
                    check=True)
 
     def sheet():
-        shown = [c for c in walk(frame, []) if c.getRole() in (pyatspi.ROLE_LABEL,
+        shown = [c for c in walk(frame) if c.getRole() in (pyatspi.ROLE_LABEL,
                                                                pyatspi.ROLE_IMAGE)
                  and showing(c)]
         captions = [c for c in shown if c.getRole() == pyatspi.ROLE_LABEL]

@@ -7,15 +7,9 @@
 # accessibility_read.py starts a private session bus and the accessibility bus for the program,
 # reads it, and ends them; this script gives it a private X server that keeps its screen in a
 # file (-fbdir).
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb" "$fixture/run"
-chmod 700 "$fixture/run"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
+mkdir -m 700 "$fixture/run"
 
 # Three 32 x 24 pictures of 24-bit BMP, all red, all green and all blue.
 /usr/bin/python3 - "$fixture/c" <<'PY'

@@ -117,3 +117,35 @@ def set_enabled(env, enabled):
                     "string:org.a11y.Status", "string:IsEnabled",
                     "variant:boolean:%s" % ("true" if enabled else "false")],
                    env=env, check=True, capture_output=True)
+
+
+def application(name="Vistolo"):
+    """The program of that name on the accessibility bus; None until it is there."""
+    import pyatspi  # after the buses: it finds them through the environment
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def descendants(node, depth=0, found=None):
+    """Everything below node, depth first, as (depth, object)."""
+    found = [] if found is None else found
+    try:
+        n = node.childCount
+    except Exception:
+        return found
+    for i in range(n):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        found.append((depth, child))
+        descendants(child, depth + 1, found)
+    return found
+
+
+def walk(node):
+    """Everything below node, depth first."""
+    return [acc for _, acc in descendants(node)]

@@ -4,16 +4,8 @@
 # start selects (node 4, below the drive node). Moving the selection up to the drive node with
 # the keyboard raises NodeClick as a click on it does, and needs no guess at where the row is
 # drawn. The magenta pixels inside the window, right of the tree, are counted before and after.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb"
-export E2E_FBDIR="$fixture/fb"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 for n in 1 2 3; do bmp24 "$fixture/c/p$n.bmp" 32 24 ff00ff; done
 
 start_xvfb || exit 1

@@ -3,18 +3,9 @@
 # starts with its pictures shown (here four levels down, below what the start loads); a picture
 # does the same for its folder; a path that names nothing starts as designed and says why on
 # standard error. The main window with the folder shown is saved for the user guide.
-set -u
-program=$1
-screenshot=${2:-}
-shots=${3:-}
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-export E2E_FBDIR="$fixture/fb" XDG_RUNTIME_DIR="$fixture/run"
-mkdir -p "$E2E_FBDIR" "$fixture/c/Documenti/Lavoro" "$fixture/c/Musica"
+. "$(dirname "$0")/prelude.bash"
+export XDG_RUNTIME_DIR="$fixture/run"
+mkdir -p "$fixture/c/Documenti/Lavoro" "$fixture/c/Musica"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 album="$fixture/c/Documenti/Foto/2024/Estate"
 mkdir -p "$album/Mare" "$fixture/c/Documenti/Foto/2023"

@@ -4,14 +4,8 @@
 # On the bare server a window has no frame and its client area is measured. Runs on the bare X
 # server and, with E2E_WM set, under a window manager (tests/CMakeLists.txt).
 # e2e-window-managers: openbox
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/wm.bash"
-. "$here/pictures.bash"
-
-make_wm_fixture || exit 1
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 
 start_program_of_wm_test

@@ -5,15 +5,9 @@
 # a folder click. The program must still run with a small stack, show the last folder's three
 # magenta pictures and nothing of the cyan ones that the folders on the way hold, and end with
 # code 0 on Esc.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
+. "$(dirname "$0")/prelude.bash"
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$fixture"' EXIT
+at_exit '[ -n "$pid" ] && kill "$pid" 2>/dev/null'
 bmp24 "$fixture/magenta.bmp" 32 24 ff00ff
 bmp24 "$fixture/cyan.bmp" 32 24 00ffff
 # Every folder holds eight cyan pictures (links to one file, made by perl in one process), so

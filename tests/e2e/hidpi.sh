@@ -4,20 +4,11 @@
 # its physical size: a checkerboard of single magenta and green pixels as big as the thumbnail's
 # physical inside (2 x 91 pixels) shows pixel for pixel. Decoded at the logical size and
 # enlarged, it would blur to a mixture of the two with hardly a pure pixel left.
-set -u
-program=$1
-screenshot=${2:-}
-shots=${3:-}
-here=$(dirname "$0")
 E2E_SCREEN_W=2560
 E2E_SCREEN_H=2048
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-export E2E_FBDIR="$fixture/fb" XDG_RUNTIME_DIR="$fixture/run"
-mkdir -p "$E2E_FBDIR" "$fixture/c/Album"
+. "$(dirname "$0")/prelude.bash"
+export XDG_RUNTIME_DIR="$fixture/run"
+mkdir "$fixture/c/Album"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 side=182
 bmp24 "$fixture/c/Album/scacchi.bmp" $side $side ff00ff 00ff00

@@ -7,16 +7,9 @@
 # C holds two folders, Album (the one selected at the start) and Mare with twelve pictures; the
 # window's sheet holds five a row. On the bare server (no window manager) the same keys open the
 # viewer on the right picture.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap '[ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null; stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/c/Mare" "$fixture/fb" "$fixture/home"
-export E2E_FBDIR="$fixture/fb"
+. "$(dirname "$0")/prelude.bash"
+at_exit '[ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null'
+mkdir -p "$fixture/c/Album" "$fixture/c/Mare" "$fixture/home"
 colours=(ff00ff ffff00 00ff00 00ffff ff8000 8000ff 0080ff ff0080 80ff00 808000 008080 800080)
 for i in $(seq 1 12); do
     bmp24 "$fixture/c/Mare/p$(printf %02d "$i").bmp" 48 36 "${colours[$((i - 1))]}"

@@ -8,14 +8,8 @@
 # the keyboard that moves), so a program that ended on an earlier key fails there.
 # Runs on the bare X server and, with E2E_WM set, under a window manager (tests/CMakeLists.txt).
 # e2e-window-managers: openbox openbox-mouse
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/wm.bash"
-. "$here/pictures.bash"
-
-make_wm_fixture || exit 1
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p2.bmp" 64 48 ffff00

@@ -6,16 +6,8 @@
 # moves the sheet by the desktop's rows (three, without a desktop's setting), so the magenta
 # thumbnail leaves the viewport's top and the fourth row takes the first one's place; a notch up
 # brings it back to the very place it had.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb"
-export E2E_FBDIR="$fixture/fb"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 
 bmp24 "$fixture/c/p01.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p02.bmp" 64 48 ffff00

@@ -2,13 +2,7 @@
 # The program starts on a fixture drive table, shows its main window centred with a client area
 # of 745 x 565 pixels (11175 x 8475 twips), and ends with exit code 0 when Esc is released (a
 # press alone does nothing).
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
+. "$(dirname "$0")/prelude.bash"
 mkdir -p "$fixture/c/Documenti/Foto"
 start_xvfb || exit 1
 

@@ -4,16 +4,8 @@
 # in it steps to the next picture; Esc closes it and the program goes on. The fixture drive C
 # holds a magenta picture p1.bmp and two yellow ones in its root; the tree is moved up to the
 # drive node with the keyboard, which fills the sheet as a click on it does.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb"
-export E2E_FBDIR="$fixture/fb"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 
 bmp24 "$fixture/c/p1.bmp" 64 48 ff00ff
 bmp24 "$fixture/c/p2.bmp" 64 48 ffff00

@@ -8,6 +8,7 @@ set -u
 program=$1
 here=$(dirname "$0")
 . "$here/xvfb.bash"
+. "$here/weston.bash"
 
 work=$(mktemp -d)
 # A session of its own, as on an X server of its own (stop_xvfb ends it).
@@ -15,32 +16,8 @@ private_session || exit 1
 trap 'stop_program; stop_weston; stop_xvfb; rm -rf "$work"' EXIT
 mkdir -p "$work/c/Album"
 mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_SESSION_TYPE=wayland
+export XDG_RUNTIME_DIR="$work/run" XDG_SESSION_TYPE=wayland WESTON_SOCKET=vistolo-test
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-# start_weston [--xwayland]: weston on the socket vistolo-test, waited for.
-start_weston() {
-    weston --backend=headless-backend.so --use-pixman --no-config --idle-time=0 --width=1280 \
-        --height=1024 --socket=vistolo-test --log="$work/weston.log" "$@" >/dev/null 2>&1 &
-    WESTON_PID=$!
-    listening() { [ -S "$work/run/vistolo-test" ] || ! kill -0 "$WESTON_PID" 2>/dev/null; }
-    wait_until "$E2E_PATIENCE" listening && [ -S "$work/run/vistolo-test" ] ||
-        fail "weston did not start: $(cat "$work/weston.log")"
-}
-
-stop_weston() {
-    [ -n "${WESTON_PID:-}" ] || return 0
-    kill "$WESTON_PID" 2>/dev/null
-    wait "$WESTON_PID" 2>/dev/null
-    WESTON_PID=
-}
-
-stop_program() {
-    [ -n "${pid:-}" ] || return 0
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
-}
 
 # Natively: the protocol log (WAYLAND_DEBUG) shows the toplevel window titled, configured by
 # the compositor and given its first picture.
@@ -71,14 +48,7 @@ stop_weston
 # With XWayland: the program takes X. Weston names the display it listens on in its log.
 rm -f "$work/weston.log"
 start_weston --xwayland
-display=""
-xwayland_listening() {
-    display=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" 2>/dev/null |
-        grep -o ':[0-9]*$')
-    [ -n "$display" ]
-}
-wait_until "$E2E_PATIENCE" xwayland_listening
-[ -n "$display" ] || fail "weston started no XWayland: $(cat "$work/weston.log")"
+wait_xwayland
 DISPLAY=$display WAYLAND_DISPLAY=vistolo-test VISTOLO_DRIVES="C=$work/c|SISTEMA" "$program" \
     2>"$work/xwayland.err" &
 pid=$!

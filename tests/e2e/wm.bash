@@ -63,18 +63,8 @@ focused_window() {
     xdotool getwindowfocus 2>/dev/null
 }
 
-# make_wm_fixture: the fixture folder of a test that runs bare and under a window manager: drive C
-# with the folder Album, and the folder the screens are read into (E2E_FBDIR). It goes, with the
-# window manager and the X server, when the test ends.
-make_wm_fixture() {
-    fixture=$(mktemp -d) || return 1
-    trap 'stop_wm; stop_xvfb; rm -rf "$fixture"' EXIT
-    mkdir -p "$fixture/c/Album" "$fixture/fb"
-    export E2E_FBDIR="$fixture/fb"
-}
-
 # start_program_of_wm_test: the X server, the window manager that E2E_WM names and the program on
-# the fixture's drive C (make_wm_fixture); the test ends when one of them does not start.
+# the fixture's drive C (prelude.bash); the test ends when one of them does not start.
 start_program_of_wm_test() {
     start_xvfb || exit 1
     start_wm_of_test || exit 1

@@ -4,9 +4,9 @@
 #include "app/globals.h"
 #include "platform/pictures/decodecache.h"
 #include "platform/shell/shellicons.h"
-#include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -28,10 +28,7 @@ protected:
         fixture.mkdir(QStringLiteral("c"));
         drives = std::make_unique<testing_support::DriveTableOverride>(
             QStringLiteral("C=%1/c").arg(fixture.path()));
-        foto = std::make_unique<vistolo::Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
+        ASSERT_TRUE(testing_support::showProgramWindow(foto));
         ASSERT_TRUE(scaled);
         ASSERT_EQ(foto->widget()->devicePixelRatioF(), 2.0);
     }

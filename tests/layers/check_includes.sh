@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a folder of the house includes one above it, in either include form ("x/y.h" or
-# <x/y.h>), or reaches out of its folder with "../". The rooms from the bottom up, each with what
+# <x/y.h>), reaches out of its folder with "../", or includes through a macro (whose file only
+# the preprocessor knows). The rooms from the bottom up, each with what
 # it may include besides itself:
 #   metafile                nothing of the project         (the WMF and EMF player)
 #   platform/core           nothing of the project         (errors, guards, numbers, workers)
@@ -43,12 +44,34 @@ allowed() {
 # not ours to check.
 project_folders=" metafile platform app sheet tree viewer program data tests bench fuzz "
 
+# The include directives of a file as the preprocessor reads them: lines continued by a
+# backslash joined, comments taken for the blanks they are (but not inside string or character
+# literals), "%:" read as "#". Prints each one's file name, or "?" and the directive's words for
+# an include whose file is not written out (a macro's), whose file only the preprocessor knows.
+directives() { # FILE
+    perl -0777 -ne '
+        s/\\\n//g;
+        s{("(?:\\.|[^"\\\n])*"|\x27(?:\\.|[^\x27\\\n])*\x27)|/\*.*?\*/|//[^\n]*}
+         {defined $1 ? $1 : (($& =~ tr/\n//) ? "\n" x ($& =~ tr/\n//) : " ")}gse;
+        for (split /\n/) {
+            next unless /^\s*(?:#|%:)\s*(?:include|include_next|import)\b\s*(.*?)\s*$/;
+            my $rest = $1;
+            if ($rest =~ /^"([^"]*)"/ || $rest =~ /^<([^>]*)>/) { print "$1\n" }
+            else { print "?$rest\n" }
+        }' "$1"
+}
+
 status=0
 check_file() { # FILE LAYER
     local f=$1 layer=$2 ok inc target
     ok=$(allowed "$layer")
     while IFS= read -r inc; do
         case $inc in
+        \?*)
+            echo "$f includes ${inc#\?}: a file names what it includes in quotes or angle brackets, never through a macro" >&2
+            status=1
+            continue
+            ;;
         ../* | */../*)
             echo "$f includes \"$inc\": a file reaches other folders by their names, never by ../" >&2
             status=1
@@ -70,7 +93,7 @@ check_file() { # FILE LAYER
             status=1
             ;;
         esac
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$f")
+    done < <(directives "$f")
 }
 
 for layer in metafile $platform_rooms app sheet tree viewer program; do

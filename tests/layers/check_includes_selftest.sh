@@ -46,4 +46,22 @@ for bad in 'metafile/dib.cpp:platform/core/error.h' 'platform/core/error.cpp:pla
         fi
     done
 done
-echo "the include check passes a sound tree and catches every upward include tried, in both forms"
+# What the preprocessor reads, however it is written: an include through a macro (whose file the
+# check cannot know) is refused; one split over lines or spelt with "%:" is read; one inside a
+# comment is not there.
+computed=$'#define H "../sheet/x.h"\n#include H'
+continued=$'#  include \\\n  "sheet/sheet.h"'
+for bad in "$computed" "$continued" '%:include "sheet/sheet.h"' '/* c */ # /* c */ include "sheet/sheet.h"'; do
+    make_tree
+    printf '%s\n' "$bad" >>"$work/t/app/foto.cpp"
+    if bash "$check" "$work/t" 2>/dev/null; then
+        echo "FAIL: app/foto.cpp holding: $bad was not caught" >&2
+        exit 1
+    fi
+done
+make_tree
+printf '%s\n' '/* #include "sheet/sheet.h" */' '// #include "sheet/sheet.h"' \
+    'const char* s = "/*"; // */' >>"$work/t/app/foto.cpp"
+bash "$check" "$work/t" >/dev/null || { echo "FAIL: includes in comments were read" >&2; exit 1; }
+echo "the include check passes a sound tree and catches every upward include tried, in both forms,"
+echo "split over lines, spelt with %:, and refuses an include through a macro"

@@ -3,11 +3,7 @@
 #include "metafile/dib.h"
 #include "metafile/metafile.h"
 #include "metafile/text_encoding.h"
-#include "platform/core/error.h"
-#include "platform/pictures/metafilepicture.h"
-#include "platform/pictures/pictureloader.h"
 #include "record_builder.h"
-#include "support/tempfolder.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -20,13 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 #include <vector>
 
 using metafile_test::EmfBuilder;
 using metafile_test::EmfPlusBuilder;
+using metafile_test::fillOnly;
 using metafile_test::put16;
 using metafile_test::put32;
+using metafile_test::wmf;
 using metafile_test::WmfBuilder;
 using platform::metafile::Metafile;
 
@@ -91,17 +88,6 @@ void expectChecks(const QImage& image, const std::vector<Check>& checks) {
             break;
         }
     }
-}
-
-// A 16-bit metafile of 100 x 100 units at 96 to the inch, so that a unit is a pixel.
-WmfBuilder wmf() {
-    WmfBuilder w;
-    w.setWindowOrg(0, 0).setWindowExt(100, 100);
-    return w;
-}
-// Objects 0 and 1: a null pen and a solid brush of the colour given, both selected.
-WmfBuilder& fillOnly(WmfBuilder& w, QRgb colour) {
-    return w.createPen(5, 0, 0).selectObject(0).createBrush(0, colour).selectObject(1);
 }
 
 QImage twoByTwo() {
@@ -1173,53 +1159,6 @@ TEST(MetafileRecognition, NonMetafilesAreRefused) {
             c = char(random.bounded(256));
         EXPECT_FALSE(Metafile::parse(noise));
     }
-}
-
-TEST(MetafileRecognition, PictureFailsWith481ForOtherFiles) {
-    try {
-        (void)platform::makeMetafilePicture(QByteArray("not a metafile at all"));
-        FAIL() << "no error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.number(), platform::err::InvalidPicture);
-    }
-}
-
-TEST(MetafilePicture, NaturalSizeAndImagesAtTheSizeAsked) {
-    WmfBuilder w = wmf();
-    const auto picture = platform::makeMetafilePicture(
-        fillOnly(w, Red).rectangle(0, 0, 100, 100).build(true, QRect(0, 0, 100, 50)));
-    EXPECT_NEAR(picture->widthHiMetric(), 2645.8, 0.1);
-    EXPECT_NEAR(picture->heightHiMetric(), 1322.9, 0.1);
-    EXPECT_EQ(picture->naturalPixels(), QSize(100, 50));
-    // Several workers at once, at two sizes.
-    std::vector<std::future<QImage>> images;
-    for (int i = 0; i < 8; ++i)
-        images.push_back(std::async(std::launch::async, [&picture, i] {
-            return picture->imageAt(i % 2 ? QSize(40, 20) : QSize(300, 150));
-        }));
-    for (int i = 0; i < 8; ++i) {
-        const QImage image = images[std::size_t(i)].get();
-        ASSERT_EQ(image.size(), i % 2 ? QSize(40, 20) : QSize(300, 150));
-        EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), Red);
-    }
-}
-
-TEST(MetafilePicture, TheLoaderPlaysMetafileFiles) {
-    testing_support::TempFolder folder;
-    WmfBuilder w = wmf();
-    fillOnly(w, Red).rectangle(0, 0, 100, 100);
-    EmfBuilder e;
-    e.createBrush(1, 0, Blue).selectObject(1).rectangle(0, 0, 100, 100);
-    const QString wmfPath =
-        folder.write(QStringLiteral("a.wmf"), w.build(true, QRect(0, 0, 200, 100)));
-    const QString emfPath = folder.write(QStringLiteral("b.emf"), e.build(QRect(0, 0, 100, 100)));
-    const platform::PictureRef a = platform::loadPictureFromHost(wmfPath.toUtf8());
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->naturalPixels(), QSize(200, 100));
-    EXPECT_EQ(a->imageAt(QSize(50, 25)).pixel(10, 10), Red);
-    const platform::PictureRef b = platform::loadPictureFromHost(emfPath.toUtf8());
-    ASSERT_TRUE(b);
-    EXPECT_EQ(b->imageAt(QSize(30, 30)).pixel(15, 15), Blue);
 }
 
 // ---- damaged and hostile files -----------------------------------------------------------

@@ -589,4 +589,15 @@ private:
     QList<QByteArray> records_;
 };
 
+// A 16-bit metafile of 100 x 100 units at 96 to the inch, so that a unit is a pixel.
+inline WmfBuilder wmf() {
+    WmfBuilder w;
+    w.setWindowOrg(0, 0).setWindowExt(100, 100);
+    return w;
+}
+// Objects 0 and 1: a null pen and a solid brush of the colour given, both selected.
+inline WmfBuilder& fillOnly(WmfBuilder& w, QRgb colour) {
+    return w.createPen(5, 0, 0).selectObject(0).createBrush(0, colour).selectObject(1);
+}
+
 } // namespace metafile_test

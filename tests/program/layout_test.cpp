@@ -1,19 +1,25 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/controls/runtime.h"
-#include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/sheet.h"
+#include "sheet/thumbnail_focus.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,14 +27,7 @@ using vistolo::Foto;
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        foto = std::make_unique<Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::startProgramWindow(foto)); }
 
     void resize(float w, float h) {
         foto->setWidth(w);
@@ -189,6 +188,65 @@ TEST_F(LayoutTest, TheSheetIsBackAtItsTopAfterEveryLayout) {
     foto->VScroll1.setValue(10);
     vistolo::Disponi(4000);
     EXPECT_EQ(foto->Picture1.top(), 0);
+}
+
+// The keyboard stays in the sheet, on the thumbnail it framed, through whatever lays the sheet
+// out again or fills it with the same folder: the next key goes on from there.
+TEST_F(LayoutTest, TheKeyboardStaysOnItsThumbnailThroughALayoutOrARefill) {
+    resize(9120, 6000);
+    fill(30);
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const auto dragSplitter = [this] {
+        QWidget* splitter = foto->Barra_Mobile_Vert.widget();
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(2, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(-60, 10), QPointF(), Qt::LeftButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(splitter, &move);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(-60, 10));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a wider window", [this] { resize(9120 + 1500, 6000); }},
+        {"a narrower window, the bar shown", [this] { resize(6000, 6000); }},
+        {"a lower window", [this] { resize(9120, 4000); }},
+        {"a drag of the splitter", dragSplitter},
+        {"a re-flow", [] { vistolo::Disponi(4000); }},
+        {"a refill of the folder", [] { vistolo::MostraCartella(QStringLiteral("C:\\f30")); }},
+        {"a refill while the tree has the keyboard, then Tab",
+         [&] {
+             foto->TreeView1.setFocus();
+             vistolo::MostraCartella(QStringLiteral("C:\\f30"));
+             key(Qt::Key_Tab);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        resize(9120, 6000);
+        foto->Frame1.setFocus();
+        vistolo::focusThumbnail(5);
+        ASSERT_EQ(vistolo::focusedThumbnail(), 5);
+        change();
+        EXPECT_TRUE(foto->Frame1.hasFocus()) << "the keyboard is still in the sheet";
+        EXPECT_EQ(vistolo::focusedThumbnail(), 5);
+        key(Qt::Key_Right);
+        EXPECT_EQ(vistolo::focusedThumbnail(), 6) << "the keys go on from it";
+    }
+    // With the keyboard in the tree, a layout that brings a scrolled sheet back to its top leaves
+    // it there.
+    for (const auto& [name, change] : {changes[0], changes[3]}) {
+        SCOPED_TRACE(std::string("the tree, ") + name);
+        resize(9120, 6000);
+        ASSERT_EQ(foto->VScroll1.visible(), platform::True);
+        foto->VScroll1.setValue(10);
+        foto->TreeView1.setFocus();
+        change();
+        ASSERT_EQ(foto->VScroll1.value(), 0);
+        EXPECT_TRUE(foto->TreeView1.hasFocus()) << "the keyboard is still in the tree";
+    }
+    // A click on the bar, below its thumb, takes the keyboard to the sheet.
+    QWidget* bar = foto->VScroll1.widget();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 30));
+    EXPECT_GT(foto->VScroll1.value(), 0);
+    EXPECT_TRUE(foto->Frame1.hasFocus()) << "the click on the bar gave the keyboard to the sheet";
 }
 
 } // namespace

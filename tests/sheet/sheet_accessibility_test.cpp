@@ -109,12 +109,13 @@ TEST_F(SheetReading, ASecondFillWithFewerPicturesLeavesOnlyItsOwn) {
     expectSheetReadsAsShown(3);
     EXPECT_EQ(QAccessible::accessibleInterface(oldLast), nullptr) << "gone with its control";
     // What a listener heard: every old thumbnail and caption it read go; the new ones come
-    // together, told as their layer's new last child, and nothing of them is told one by one.
+    // together, told as the sheet's new last child, and nothing of them is told one by one.
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::Graphic).size(), 7u);
     EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::StaticText).size(), 7u);
     const auto coming = [&] { return on.of(QAccessible::ObjectCreated); };
+    // The last of them, Label1(3), is the sheet's sixth child: the templates are not read.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !coming().empty() && coming().back().index == 7; }, 10000));
+        QTest::qWaitFor([&] { return !coming().empty() && coming().back().index == 5; }, 10000));
     EXPECT_EQ(coming().back().role, QAccessible::StaticText);
     EXPECT_EQ(coming().back().name, QStringLiteral("p03.bmp"));
     EXPECT_TRUE(on.of(QAccessible::NameChanged, QAccessible::Graphic).empty());

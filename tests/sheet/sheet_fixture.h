@@ -5,9 +5,9 @@
 // each made by the test.
 #include "app/foto.h"
 #include "app/globals.h"
-#include "program/foto_events.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -28,12 +28,7 @@ inline QColor colourOf(int n) {
 class SheetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        foto = std::make_unique<vistolo::Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
+        ASSERT_TRUE(testing_support::startProgramWindow(foto));
         // The viewport's size for the fill alone, whatever the window's layout made of it.
         foto->setWidth(9000);
         QCoreApplication::processEvents();

@@ -3,7 +3,6 @@
 #include "app/requestloop.h"
 #include "busy_workers.h"
 #include "platform/controls/runtime.h"
-#include "program/foto_events.h"
 #include "program/layout.h"
 #include "sheet/folder_prefetch.h"
 #include "sheet/sheet.h"
@@ -12,6 +11,7 @@
 #include "support/paintcounter.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -32,14 +32,7 @@ using vistolo::MostraCartella;
 // A window on a fixture drive C:, with folders of pictures made by each test.
 class SheetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        foto = std::make_unique<Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::startProgramWindow(foto)); }
 
     // Makes a folder of n pictures named p01.bmp, p02.bmp, ... and returns its Windows path.
     QString folder(const QString& name, int n, const QStringList& extra = {}) {

@@ -1,5 +1,7 @@
 #include "support/accessibility.h"
 
+#include "platform/accessibility/accessibility.h"
+
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
@@ -30,7 +32,7 @@ QPlatformAccessibility* platformAccessibility() {
 
 AccessibilityOn::AccessibilityOn() {
     recording = this;
-    QAccessible::installUpdateHandler(&record);
+    platform::accessibility::setAnnouncementSink(&record);
     if (QPlatformAccessibility* a = platformAccessibility())
         a->setActive(true);
 }
@@ -38,7 +40,7 @@ AccessibilityOn::AccessibilityOn() {
 AccessibilityOn::~AccessibilityOn() {
     if (QPlatformAccessibility* a = platformAccessibility())
         a->setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
+    platform::accessibility::setAnnouncementSink(nullptr);
     recording = nullptr;
 }
 
@@ -80,6 +82,29 @@ descendants(QAccessibleInterface* root, const std::function<bool(QAccessibleInte
 std::vector<QAccessibleInterface*> descendantsOfRole(QAccessibleInterface* root,
                                                      QAccessible::Role role) {
     return descendants(root, [role](QAccessibleInterface* i) { return i->role() == role; });
+}
+
+namespace {
+
+QStringList describedWhere(QAccessibleInterface* root, bool unnamedOnly) {
+    QStringList lines;
+    for (QAccessibleInterface* i : descendants(root)) {
+        const QString name = i->text(QAccessible::Name);
+        if (!unnamedOnly || name.trimmed().isEmpty())
+            lines << QStringLiteral("%1 \"%2\"")
+                         .arg(QString::fromLatin1(qAccessibleRoleString(i->role())), name);
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList described(QAccessibleInterface* root) {
+    return describedWhere(root, false);
+}
+
+QStringList unnamed(QAccessibleInterface* root) {
+    return describedWhere(root, true);
 }
 
 QAccessibleInterface* findNamed(QAccessibleInterface* root, QAccessible::Role role,

@@ -4,6 +4,7 @@
 // announcements recorded, and its tree searched.
 #include <QAccessible>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -44,6 +45,10 @@ std::vector<QAccessibleInterface*> descendantsOfRole(QAccessibleInterface* root,
 /// The first descendant of a role with a name; nullptr when none.
 QAccessibleInterface* findNamed(QAccessibleInterface* root, QAccessible::Role role,
                                 const QString& name);
+/// The descendants as a reader lists them, one "Role \"name\"" a line, depth first.
+QStringList described(QAccessibleInterface* root);
+/// Those of them without a name.
+QStringList unnamed(QAccessibleInterface* root);
 /// Whether an assistive technology would report the object as showing.
 bool showing(const QAccessibleInterface* iface);
 

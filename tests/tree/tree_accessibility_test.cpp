@@ -86,12 +86,12 @@ TEST_F(TreeReading, ANodeClickedWhereItIsReadShowsTheCaptionsOfItsFolder) {
     EXPECT_EQ(captions, (QStringList{QStringLiteral("p1.bmp"), QStringLiteral("p2.bmp")}));
     const std::vector<QAccessibleInterface*> thumbnails =
         descendantsOfRole(window, QAccessible::Graphic);
-    ASSERT_EQ(thumbnails.size(), 3u) << "the template and two thumbnails";
-    EXPECT_EQ(thumbnails[1]->text(QAccessible::Name), QStringLiteral("p1.bmp"));
-    EXPECT_LT(thumbnails[1]->rect().right(), thumbnails[2]->rect().left()) << "side by side";
+    ASSERT_EQ(thumbnails.size(), 2u) << "two thumbnails; the template is not read";
+    EXPECT_EQ(thumbnails[0]->text(QAccessible::Name), QStringLiteral("p1.bmp"));
+    EXPECT_LT(thumbnails[0]->rect().right(), thumbnails[1]->rect().left()) << "side by side";
     const QRect sheet(foto->Frame1.widget()->mapToGlobal(QPoint(0, 0)),
                       foto->Frame1.widget()->size());
-    EXPECT_TRUE(sheet.contains(thumbnails[1]->rect()));
+    EXPECT_TRUE(sheet.contains(thumbnails[0]->rect()));
 }
 
 } // namespace

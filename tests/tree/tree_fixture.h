@@ -6,9 +6,9 @@
 #include "app/globals.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/treewidget.h"
-#include "program/foto_events.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 
@@ -59,10 +59,7 @@ protected:
             entries << entry.left(2) + fixture.path() + QLatin1Char('/') + entry.mid(2);
         table =
             std::make_unique<testing_support::DriveTableOverride>(entries.join(QLatin1Char(';')));
-        foto = std::make_unique<vistolo::Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
+        ASSERT_TRUE(testing_support::showProgramWindow(foto));
     }
 
     /// Makes folders below the fixture, each a path like "c/Documenti/Foto".

@@ -32,6 +32,8 @@ protected:
         foto->TreeView1.setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(foto->Frame1.hasFocus());
+        // A refill of the folder keeps the thumbnail focused before: Home starts from the first.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
         for (std::int32_t i = 1; i < k; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         ASSERT_EQ(vistolo::focusedThumbnail(), k);
@@ -146,6 +148,8 @@ TEST_F(KeyboardOpen, AScreenReaderHearsTheFocusMoveAndReadsEachCaptionAsItsThumb
     showFolder(QStringLiteral("Foto"), 4);
     AccessibilityOn on;
     foto->TreeView1.setFocus();
+    QCoreApplication::processEvents();
+    on.announced.clear();
     // The events of each moment run in between, as for a user.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -153,19 +157,12 @@ TEST_F(KeyboardOpen, AScreenReaderHearsTheFocusMoveAndReadsEachCaptionAsItsThumb
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return on.of(QAccessible::Focus, QAccessible::Graphic).size() == 2; }));
-    const auto heard = on.of(QAccessible::Focus, QAccessible::Graphic);
-    EXPECT_EQ(heard[0].name, QStringLiteral("p1.bmp"));
-    EXPECT_EQ(heard[1].name, QStringLiteral("p2.bmp"));
+    // Tab lands on the thumbnail: the viewport that took the keyboard is not told first.
     std::vector<QString> focusOrder;
-    for (const auto& a : on.announced)
-        if (a.type == QAccessible::Focus)
-            focusOrder.push_back(a.name.isEmpty() ? QStringLiteral("(viewport)") : a.name);
-    ASSERT_FALSE(focusOrder.empty());
-    EXPECT_EQ(focusOrder.back(), QStringLiteral("p2.bmp"));
-    ASSERT_GE(focusOrder.size(), 3u);
-    EXPECT_EQ(focusOrder.at(focusOrder.size() - 2), QStringLiteral("p1.bmp"));
-    EXPECT_EQ(focusOrder.at(focusOrder.size() - 3), QStringLiteral("(viewport)"))
-        << "the entry's thumbnail is told after the viewport";
+    for (const auto& a : on.of(QAccessible::Focus))
+        focusOrder.push_back(a.name);
+    EXPECT_EQ(focusOrder,
+              (std::vector<QString>{QStringLiteral("p1.bmp"), QStringLiteral("p2.bmp")}));
     EXPECT_TRUE(thumbnail(2)->state().focused);
     EXPECT_TRUE(thumbnail(2)->state().focusable);
     EXPECT_FALSE(thumbnail(1)->state().focused);

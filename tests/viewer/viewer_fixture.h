@@ -6,10 +6,10 @@
 #include "app/globals.h"
 #include "platform/core/twips.h"
 #include "platform/pictures/naturalview.h"
-#include "program/foto_events.h"
 #include "sheet/sheet.h"
 #include "support/pictures.h"
 #include "support/printers.h"
+#include "support/program_window.h"
 #include "support/tempfolder.h"
 #include "tree/tree_state.h"
 #include "viewer/zoom.h"
@@ -50,14 +50,7 @@ inline bool near(QRgb a, QColor b) {
 
 class ViewerFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vistolo::resetSharedState();
-        vistolo::resetTreeState();
-        foto = std::make_unique<vistolo::Foto>();
-        program::connectFoto(*foto);
-        foto->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(foto->widget()));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::startProgramWindow(foto)); }
     void TearDown() override {
         foto.reset(); // the viewer goes with it
         platform::waitForNaturalViews();

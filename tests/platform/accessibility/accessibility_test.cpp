@@ -96,6 +96,8 @@ TEST_F(Sheet, ControlsAreChildrenOfTheirLayerInOrderWithRoleNameStateAndScreenPl
     QAccessibleInterface* layer = accessible(first.layer());
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->childCount(), 4);
+    QAccessibleInterface* box = accessible(sheet.widget());
+    ASSERT_EQ(box->childCount(), 4);
     struct Expected {
         const platform::WindowlessControl* control;
         QAccessible::Role role;
@@ -114,9 +116,12 @@ TEST_F(Sheet, ControlsAreChildrenOfTheirLayerInOrderWithRoleNameStateAndScreenPl
         EXPECT_EQ(child->text(QAccessible::Name), QString::fromLatin1(expected[i].name));
         EXPECT_EQ(showing(child), expected[i].showing);
         EXPECT_EQ(child->rect(), screenPlace(*expected[i].control));
-        EXPECT_EQ(child->parent(), layer);
         EXPECT_EQ(layer->indexOfChild(child), i);
         EXPECT_EQ(layer->child(i), child) << "the same interface each time";
+        // A reader meets them as the children of the sheet, the box that holds them.
+        EXPECT_EQ(child->parent(), box);
+        EXPECT_EQ(box->indexOfChild(child), i);
+        EXPECT_EQ(box->child(i), child);
     }
     EXPECT_TRUE(layer->child(0)->state().invisible) << "a hidden control";
     EXPECT_FALSE(layer->child(3)->state().invisible) << "shown, but scrolled out of the viewport";
@@ -379,6 +384,8 @@ TEST(DialogAccessibility, TheInputBoxReadsItsPromptAndItsFieldWithTheProposedTex
         << buttons.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel")))
         << buttons.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(testing_support::unnamed(dialog), QStringList())
+        << testing_support::described(dialog).join(QLatin1Char('\n')).toStdString();
     // The standard keys: what is typed replaces the proposal, Return accepts.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -400,6 +407,8 @@ TEST(DialogAccessibility, TheMessageBoxReadsItsTextAndButtons) {
     for (QAccessibleInterface* b : descendantsOfRole(dialog, QAccessible::Button))
         buttons << b->text(QAccessible::Name);
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(testing_support::unnamed(dialog), QStringList())
+        << testing_support::described(dialog).join(QLatin1Char('\n')).toStdString();
     // Escape answers Cancel, the standard key of the box.
     QTest::keyClick(box.get(), Qt::Key_Escape);
     EXPECT_FALSE(box->isVisible());

@@ -2,7 +2,7 @@
 #include "platform/files/argumentpath.h"
 #include "platform/files/kernel.h"
 
-#include "hostfiles.h"
+#include "support/hostfiles.h"
 
 namespace {
 

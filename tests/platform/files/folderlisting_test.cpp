@@ -1,6 +1,6 @@
 // Listing a host folder: every name (also those that are not valid UTF-8), in the one stable
 // order, hidden names left out, links followed, and the failures' numbers.
-#include "hostfiles.h"
+#include "support/hostfiles.h"
 
 #include "platform/core/error.h"
 #include "platform/files/folderlisting.h"

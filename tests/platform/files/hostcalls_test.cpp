@@ -9,7 +9,7 @@
 #include "platform/files/hostfile.h"
 #include "platform/files/paths.h"
 
-#include "hostfiles.h"
+#include "support/hostfiles.h"
 
 #include <atomic>
 #include <functional>

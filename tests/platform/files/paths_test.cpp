@@ -1,6 +1,6 @@
 // The path world: the drive table, Windows-form paths and host paths, host names as bytes, the
 // stand-in Windows directory.
-#include "hostfiles.h"
+#include "support/hostfiles.h"
 
 #include "platform/core/error.h"
 #include "platform/files/kernel.h"

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,9 @@ using namespace platform;
 namespace {
 
 // Threads reserving in turn: small ones (a third of the budget), and big ones (twice it).
-// Each notes what is held while it holds its reservation.
+// Each notes what is held while it holds its reservation. Which of them overlap is the
+// scheduler's affair; what is checked holds however they do. That small ones do run side by side
+// is held by a latch: three thirds, each kept until all three are held.
 TEST(DecodeBudget, ConcurrentReservationsStayWithinItAndBigOnesRunAlone) {
     constexpr qint64 budget = decodebudget::BudgetBytes;
     std::atomic<qint64> held{0};
@@ -50,7 +53,23 @@ TEST(DecodeBudget, ConcurrentReservationsStayWithinItAndBigOnesRunAlone) {
     EXPECT_EQ(done.load(), 8);
     EXPECT_EQ(bigBesideOthers.load(), 0);
     EXPECT_LE(mostHeld.load(), budget);
-    EXPECT_GT(mostHeld.load(), budget / 3); // small ones did run side by side
+    EXPECT_EQ(decodebudget::bytesHeld(), 0);
+
+    // A budget that let only one reservation run at a time would never let the latch open.
+    std::latch allHolding(3);
+    std::latch checked(1);
+    std::vector<std::thread> side;
+    for (int t = 0; t < 3; ++t)
+        side.emplace_back([&] {
+            const decodebudget::Reservation r(budget / 3);
+            allHolding.count_down();
+            checked.wait();
+        });
+    allHolding.wait();
+    EXPECT_EQ(decodebudget::bytesHeld(), 3 * (budget / 3));
+    checked.count_down();
+    for (std::thread& t : side)
+        t.join();
     EXPECT_EQ(decodebudget::bytesHeld(), 0);
 }
 

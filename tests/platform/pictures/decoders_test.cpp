@@ -2,6 +2,8 @@
 // and its thumbnail (scaled while decoding) is what a good downscale of that decode looks like.
 #include "fixtures.h"
 
+#include "platform/files/hostfile.h"
+#include "platform/pictures/bmpdecoder.h"
 #include "platform/pictures/pictureloader.h"
 #include "support/tempfolder.h"
 
@@ -275,6 +277,33 @@ const DecoderCase bmpCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Decoders, BmpKinds, ::testing::ValuesIn(bmpCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// RLE8 codes that run past a row's end: the bottom row ended at once; on the next a delta 20
+// right and a run of 40 of colour 2 (to x = 59 of 48); on the next a delta 44 right and six
+// literal indices (to x = 49); the end of the bitmap. The loader refuses such a file, but the
+// decoder, which a damaged file may reach by another way, drops what passes a row's end and never
+// carries it into the row after it in memory, whether at full size or scaled.
+TEST(BmpDecoderRows, RleCodesPastTheirRowsEndAreDropped) {
+    const QByteArray codes("\x00\x00"
+                           "\x00\x02\x14\x00\x28\x02\x00\x00"
+                           "\x00\x02\x2C\x00\x00\x06\x01\x03\x01\x03\x01\x03"
+                           "\x00\x01",
+                           24);
+    const QImage expected = drawn([](int x, int y) {
+        if (y == PatternHeight - 2 && x >= 20)
+            return palette().at(2);
+        if (y == PatternHeight - 3 && x >= 44)
+            return palette().at(x % 2 ? 3 : 1);
+        return qRgb(0, 0, 0);
+    });
+    testing_support::TempFolder temp;
+    const HostFile file(QFile::encodeName(temp.write(
+        QStringLiteral("over.rle"), bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), codes))));
+    const BmpDecoder decoder(file);
+    ASSERT_TRUE(decoder.isValid());
+    EXPECT_EQ(maxChannelDifference(decoder.decode(expected.size()), expected), 0);
+    EXPECT_LE(maxChannelDifference(decoder.decode(expected.size() / 2), halved(expected)), 1);
+}
 
 // GIFs: Qt's decoder of the first frame is the reference where it is right.
 QList<int> noise(int n, int colours, quint32 seed = 7) {

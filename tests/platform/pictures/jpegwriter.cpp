@@ -50,6 +50,22 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
     info.restart_interval = JDIMENSION(kind.restartMcus);
     if (kind.progressive)
         jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    for (const JpegScan& scan : kind.scans) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = int(scan.components.size());
+        for (std::size_t i = 0; i < scan.components.size(); ++i)
+            s.component_index[i] = scan.components[i];
+        s.Ss = scan.ss;
+        s.Se = scan.se;
+        s.Ah = scan.ah;
+        s.Al = scan.al;
+        scans.push_back(s);
+    }
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     const int stride = size.width() * kind.components;
     while (info.next_scanline < info.image_height) {

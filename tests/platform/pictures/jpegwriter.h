@@ -3,13 +3,26 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <vector>
+
 // JPEG fixtures written by libjpeg itself, of every kind a camera or an editor writes.
 namespace picture_fixtures {
+
+/// One scan of a progressive file: the components it holds (indices into the frame's), its
+/// coefficients ss to se and its successive approximation (ah, the bit the last scan of those
+/// coefficients ended at; al, the bit this one ends at).
+struct JpegScan {
+    std::vector<int> components;
+    int ss;
+    int se;
+    int ah;
+    int al;
+};
 
 /// How a fixture is written: its components (1 grey, 3 colour, 4 CMYK), the first component's
 /// sampling factors (2 x 2 is 4:2:0, 1 x 1 is 4:4:4), whether it is progressive, whether its
 /// Huffman tables are made for it (holding only the codes it uses) and its restart interval in
-/// MCU rows or in MCUs (0: none).
+/// MCU rows or in MCUs (0: none), and the scans of a progressive file (none: libjpeg's own).
 struct JpegKind {
     const char* name;
     int components;
@@ -19,6 +32,7 @@ struct JpegKind {
     bool optimized = false;
     int restartRows = 0;
     int restartMcus = 0;
+    std::vector<JpegScan> scans = {};
 };
 
 /// The seven kinds: 4:2:0, 4:4:4, 4:2:2, 4:4:0, grey, CMYK and progressive 4:2:0.

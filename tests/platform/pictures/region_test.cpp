@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 using namespace platform;
 using namespace picture_fixtures;
 
@@ -160,6 +163,80 @@ TEST_F(RegionTest, AtTwoDevicePixelsAPixelEachPixelIsTwoByTwoSharp) {
         }
     EXPECT_EQ(blurred, 0);
 }
+
+// The pattern's indices packed bits to a pixel, rows bottom up and padded to 32 bits, as an
+// uncompressed bitmap holds them.
+QByteArray packedRows(int bits) {
+    QByteArray out;
+    const int stride = (PatternWidth * bits + 31) / 32 * 4;
+    for (int y = PatternHeight - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < PatternWidth; ++x) {
+            const int bit = x * bits;
+            row[bit / 8] = char(uchar(row[bit / 8]) | (patternIndex(x, y) & ((1 << bits) - 1))
+                                                          << (8 - bits - bit % 8));
+        }
+        out += row;
+    }
+    return out;
+}
+
+struct OurFormat {
+    const char* name;
+    QByteArray bytes;
+    friend void PrintTo(const OurFormat& f, std::ostream* os) { *os << f.name; }
+};
+
+QList<OurFormat> ourFormats() {
+    GifFixture interlaced = gifFixture(QSize(PatternWidth, PatternHeight), {}, palette());
+    for (int y = 0; y < PatternHeight; ++y)
+        for (int x = 0; x < PatternWidth; ++x)
+            interlaced.indices << patternIndex(x, y);
+    interlaced.interlaced = true;
+    return {
+        {"Bmp24", bmpFile(PatternWidth, PatternHeight, 24, 0, {}, rows24(patternImage(), false))},
+        {"Bmp24TopDown",
+         bmpFile(PatternWidth, -PatternHeight, 24, 0, {}, rows24(patternImage(), true))},
+        {"Bmp8", bmpFile(PatternWidth, PatternHeight, 8, 0, palette(), rows8())},
+        {"Bmp4", bmpFile(PatternWidth, PatternHeight, 4, 0, palette(), packedRows(4))},
+        {"Bmp1", bmpFile(PatternWidth, PatternHeight, 1, 0, palette().mid(0, 2), packedRows(1))},
+        {"Rle8", bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Pattern())},
+        {"Rle4", bmpFile(PatternWidth, PatternHeight, 4, 2, palette(), rle4Pattern())},
+        {"Gif", gifPattern()},
+        {"GifInterlaced", gifFile(interlaced)},
+    };
+}
+
+class OurRegion : public RegionTest, public ::testing::WithParamInterface<OurFormat> {};
+
+// A part of a bitmap or a GIF has the whole picture's pixels there, and its decode holds the part
+// alone: nothing of the whole is decoded into the cache for it. The parts begin off and on byte
+// boundaries of 1- and 4-bit rows, and take the last row and the last column.
+TEST_P(OurRegion, APartIsThatPartOfTheWholeAndDecodesThePartAlone) {
+    // A thumbnail smaller than the picture: the whole is decoded anew, into the cache.
+    const PictureRef picture =
+        loadPictureFromHost(write(QStringLiteral("p"), GetParam().bytes), 0, 0, QSize(12, 8));
+    ASSERT_TRUE(picture);
+    const QSize natural = picture->naturalPixels();
+    ASSERT_EQ(natural, QSize(PatternWidth, PatternHeight));
+    const QImage whole = picture->imageAt(natural).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(whole.size(), natural);
+    DecodeCache::instance().clear();
+    for (const QRect part : {QRect(0, 0, 10, 10), QRect(13, 5, 21, 20), QRect(40, 25, 8, 7),
+                             QRect(5, 31, 40, 1), QRect(47, 0, 1, 32), QRect(16, 8, 16, 16)}) {
+        const QImage got = picture->regionAt(natural, part);
+        ASSERT_EQ(got.size(), part.size()) << "part " << part.x() << "," << part.y();
+        EXPECT_EQ(
+            maxChannelDifference(got.convertToFormat(QImage::Format_ARGB32), whole.copy(part)), 0)
+            << "part at " << part.x() << "," << part.y();
+    }
+    EXPECT_EQ(DecodeCache::instance().bytesHeld(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, OurRegion, ::testing::ValuesIn(ourFormats()),
+                         [](const ::testing::TestParamInfo<OurFormat>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(MetafileRegion, AFrameBeyondTheRenderLimitShowsAnyPartOfIt) {
     // 20000 x 20000 pixels at 96 dpi, 5.3 m a side: red, with a blue top-left quarter.

@@ -1,6 +1,6 @@
 // The file list box: the platform's matching, the listing order, the working folder until a path
 // is set, re-reading, failing paths, and names that are not valid UTF-8.
-#include "hostfiles.h"
+#include "support/hostfiles.h"
 
 #include "platform/controls/filelistbox.h"
 #include "platform/core/error.h"

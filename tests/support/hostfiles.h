@@ -1,5 +1,5 @@
-// Fixture helpers of the path-world tests: files and links made by their host bytes, since
-// names that are not valid UTF-8 cannot pass through QString.
+// Fixture helpers of the tests of paths, listings and the file list: files and links made by
+// their host bytes, since names that are not valid UTF-8 cannot pass through QString.
 #pragma once
 
 #include <QByteArray>

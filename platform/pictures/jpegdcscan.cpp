@@ -1,0 +1,912 @@
+#include "platform/pictures/jpegdcscan.h"
+
+#include "platform/core/decodecancel.h"
+#include "platform/pictures/filecursor.h"
+#include "platform/pictures/jpegentropy.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform::jpeg {
+
+namespace {
+
+// One component's DC values over its blocks, padded to whole MCUs as libjpeg's buffer is.
+struct Plane {
+    int id = 0;
+    int h = 1;
+    int v = 1;
+    int wide = 0;   ///< blocks across that hold the picture
+    int high = 0;   ///< and down
+    int stride = 0; ///< blocks across, padded to whole MCUs
+    int rows = 0;
+    /// The side of the block libjpeg's inverse DCT makes at 1/8: 1, reading the DC value alone,
+    /// or 2 for a component it enlarges so rather than upsample it (the chroma of 4:2:0), which
+    /// reads the AC coefficients of rows and columns 0, 1, 3, 5 and 7 too.
+    int scale = 1;
+    /// The low bit each coefficient's scans have reached (their last Al), -1 before any, as
+    /// libjpeg counts them.
+    std::array<int, 64> bits;
+    std::vector<std::int16_t> dc;
+    /// Of a component of scale 2: which coefficients of each block are not 0 (what a refinement
+    /// scan's codes depend on), and the AC values that its inverse DCT reads, KeptAc a block.
+    std::vector<std::uint64_t> nonzero;
+    std::vector<std::int16_t> ac;
+};
+
+constexpr int KeptAc = 24;
+
+// The coefficients in the order of the data (zigzag), by their place in the block; past 63, as
+// libjpeg does for a run that overshoots, the last.
+constexpr std::array<std::uint8_t, 80> Natural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// Where a coefficient of a block of scale 2 is kept among its KeptAc, by its place; -1 for one
+// that the 2 x 2 inverse DCT does not read (rows or columns 2, 4, 6) and for the DC value.
+constexpr std::array<std::int8_t, 64> keptSlots() {
+    std::array<std::int8_t, 64> slots{};
+    int next = 0;
+    for (int i = 0; i < 64; ++i) {
+        const auto read = [](int x) { return x == 0 || x % 2 == 1; };
+        slots[std::size_t(i)] = std::int8_t(i != 0 && read(i / 8) && read(i % 8) ? next++ : -1);
+    }
+    return slots;
+}
+constexpr std::array<std::int8_t, 64> KeptSlot = keptSlots();
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    int mcusPerRow = 0;
+    int mcuRows = 0;
+    std::vector<Plane> planes;
+};
+
+// The bits of one scan's entropy-coded data, read as libjpeg reads them: 0xFF followed by 0
+// (after any fill bytes 0xFF) is a data byte 0xFF; 0xFF followed by anything else is a marker,
+// where the data ends and zero bits follow.
+class ScanBits {
+public:
+    explicit ScanBits(FileCursor& cursor)
+        : cursor_(cursor) {}
+
+    void fill() {
+        while (count_ <= 56) {
+            int byte = 0;
+            if (!ended_) {
+                const qint64 at = cursor_.pos();
+                byte = cursor_.byte();
+                if (byte == 0xFF) {
+                    int next = cursor_.byte();
+                    while (next == 0xFF)
+                        next = cursor_.byte();
+                    if (next != 0)
+                        end(at);
+                } else if (byte < 0) {
+                    end(at);
+                }
+            }
+            if (ended_) {
+                byte = 0;
+                padding_ += 8;
+            }
+            bits_ |= std::uint64_t(byte) << (56 - count_);
+            count_ += 8;
+        }
+    }
+    std::uint64_t peek() {
+        if (count_ < 32)
+            fill();
+        return bits_;
+    }
+    void take(int n) {
+        bits_ <<= n;
+        count_ -= n;
+    }
+    std::uint32_t read(int n) {
+        if (count_ < 32)
+            fill();
+        const auto value = static_cast<std::uint32_t>(bits_ >> (64 - n));
+        take(n);
+        return value;
+    }
+    /// Whether bits past the data's end were taken: what follows is not the file's.
+    bool overrun() const { return count_ < padding_; }
+    /// Drops the bits held, as a restart does; the cursor then stands at the marker if the bits
+    /// reached it, else after the last byte taken.
+    void drop() {
+        bits_ = 0;
+        count_ = 0;
+        padding_ = 0;
+        if (ended_)
+            cursor_.seek(markerAt_);
+        ended_ = false;
+    }
+
+private:
+    void end(qint64 at) {
+        ended_ = true;
+        markerAt_ = at;
+    }
+
+    FileCursor& cursor_;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+    int padding_ = 0;
+    bool ended_ = false;
+    qint64 markerAt_ = 0;
+};
+
+// A DC difference of s bits as the file codes it: values below half the range are negative.
+std::int32_t extend(std::uint32_t r, int s) {
+    return r < (std::uint32_t(1) << (s - 1)) ? std::int32_t(r) - (std::int32_t(1) << s) + 1
+                                             : std::int32_t(r);
+}
+
+struct ScanPart {
+    int plane = 0;
+    int dcTable = 0;
+    int acTable = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(const HostFile& file)
+        : cursor_(file, 2) {}
+
+    /// Reads the markers up to the first scan; false when the file is not of this kind.
+    bool begin();
+    /// What reading the scans holds, once begun.
+    qint64 bytes() const;
+    /// Reads the scans; false when they do not give every value the stream needs.
+    bool finish();
+    QByteArray stream() const;
+
+private:
+    bool markers(bool untilScan);
+    void allocate();
+    bool nextMcu(ScanBits& bits, int& toGo, int& number, bool& restarted);
+    bool decodeAc(Plane& p, int table, int ss, int se, int ah, int al);
+    int nextMarker();
+    bool segment(int marker);
+    bool frame(const QByteArray& body);
+    bool tables(const QByteArray& body);
+    bool scan(const QByteArray& body);
+    bool decodeDc(const std::vector<ScanPart>& parts, int ah, int al);
+    bool passData();
+
+    FileCursor cursor_;
+    Frame frame_;
+    bool framed_ = false;
+    bool scanned_ = false;
+    int restartInterval_ = 0;
+    std::array<HuffmanTable, 4> dcSpecs_;
+    std::array<HuffmanTable, 4> acSpecs_;
+    QByteArray segments_;  ///< the segments before the first scan that the stream keeps
+    QByteArray frameBody_; ///< the frame's segment, which the stream's frame repeats
+    QByteArray firstScan_; ///< the first scan's segment, read by begin() and taken by finish()
+};
+
+// The next marker between segments, stray bytes and fill bytes passed over as libjpeg passes
+// them; -1 at the end of the file.
+int Reader::nextMarker() {
+    for (;;) {
+        if (!cursor_.find(0xFF))
+            return -1;
+        cursor_.skip(1);
+        int m = cursor_.byte();
+        while (m == 0xFF)
+            m = cursor_.byte();
+        if (m != 0)
+            return m;
+    }
+}
+
+// Entropy-coded data passed over up to the marker that ends it: a stuffed zero or a restart
+// marker belongs to the data. The cursor is left on that marker's 0xFF.
+bool Reader::passData() {
+    for (;;) {
+        if (!cursor_.find(0xFF))
+            return false;
+        const qint64 at = cursor_.pos();
+        cursor_.skip(1);
+        int m = cursor_.byte();
+        while (m == 0xFF)
+            m = cursor_.byte();
+        if (m < 0)
+            return false;
+        if (m != 0 && (m < 0xD0 || m > 0xD7)) {
+            cursor_.seek(at);
+            return true;
+        }
+        if (decodecancel::requested())
+            return false;
+    }
+}
+
+bool Reader::frame(const QByteArray& b) {
+    const auto byteAt = [&b](int i) { return static_cast<std::uint8_t>(b[i]); };
+    if (framed_ || scanned_ || b.size() < 6 || byteAt(0) != 8)
+        return false;
+    framed_ = true;
+    frameBody_ = b;
+    frame_.height = byteAt(1) << 8 | byteAt(2);
+    frame_.width = byteAt(3) << 8 | byteAt(4);
+    const int n = byteAt(5);
+    if (n < 1 || n > 4 || b.size() != 6 + 3 * n || frame_.width == 0 || frame_.height == 0)
+        return false;
+    int hmax = 1;
+    int vmax = 1;
+    int blocks = 0;
+    for (int i = 0; i < n; ++i) {
+        Plane p;
+        p.id = byteAt(6 + 3 * i);
+        p.h = byteAt(7 + 3 * i) >> 4;
+        p.v = byteAt(7 + 3 * i) & 15;
+        if (p.h < 1 || p.h > 4 || p.v < 1 || p.v > 4 || byteAt(8 + 3 * i) > 3)
+            return false;
+        for (const Plane& q : frame_.planes)
+            if (q.id == p.id)
+                return false;
+        hmax = std::max(hmax, p.h);
+        vmax = std::max(vmax, p.v);
+        blocks += p.h * p.v;
+        frame_.planes.push_back(p);
+    }
+    // The stream holds every component in one scan, which libjpeg takes with at most ten
+    // blocks an MCU.
+    if (n > 1 && blocks > 10)
+        return false;
+    frame_.mcusPerRow = (frame_.width + 8 * hmax - 1) / (8 * hmax);
+    frame_.mcuRows = (frame_.height + 8 * vmax - 1) / (8 * vmax);
+    for (Plane& p : frame_.planes) {
+        p.wide = int((qint64(frame_.width) * p.h + 8 * hmax - 1) / (8 * hmax));
+        p.high = int((qint64(frame_.height) * p.v + 8 * vmax - 1) / (8 * vmax));
+        p.stride = n == 1 ? p.wide : frame_.mcusPerRow * p.h;
+        p.rows = n == 1 ? p.high : frame_.mcuRows * p.v;
+        p.bits.fill(-1);
+        // libjpeg-turbo scales a component up by its inverse DCT, by powers of 2, as far as its
+        // sampling divides the largest one both ways.
+        while (p.scale < 8 && hmax % (p.h * p.scale * 2) == 0 && vmax % (p.v * p.scale * 2) == 0)
+            p.scale *= 2;
+        if (p.scale > 2)
+            return false;
+    }
+    return true;
+}
+
+qint64 Reader::bytes() const {
+    qint64 total = 0;
+    for (const Plane& p : frame_.planes) {
+        const qint64 blocks = qint64(p.stride) * p.rows;
+        // The DC value and the stream's few bits; and of scale 2, the AC values, the bits of
+        // which are not 0, and their codes in the stream.
+        total += blocks * 4;
+        if (p.scale == 2)
+            total += blocks * (8 + 2 * KeptAc + 2 * KeptAc);
+    }
+    return total;
+}
+
+void Reader::allocate() {
+    for (Plane& p : frame_.planes) {
+        const std::size_t blocks = std::size_t(p.stride) * std::size_t(p.rows);
+        p.dc.assign(blocks, 0);
+        if (p.scale == 2) {
+            p.nonzero.assign(blocks, 0);
+            p.ac.assign(blocks * KeptAc, 0);
+        }
+    }
+}
+
+// The tables of a DHT segment, each replacing the one of its slot, as libjpeg reads them.
+bool Reader::tables(const QByteArray& b) {
+    const auto byteAt = [&b](qsizetype i) { return static_cast<std::uint8_t>(b[i]); };
+    qsizetype i = 0;
+    while (i < b.size()) {
+        if (i + 17 > b.size())
+            return false;
+        const int index = byteAt(i);
+        if ((index & 0xEC) != 0)
+            return false; // a class other than DC and AC, or a slot beyond the fourth
+        HuffmanTable spec;
+        spec.present = true;
+        int total = 0;
+        for (std::size_t l = 1; l <= 16; ++l) {
+            spec.counts[l] = byteAt(i + qsizetype(l));
+            total += spec.counts[l];
+        }
+        i += 17;
+        if (total > 256 || i + total > b.size())
+            return false;
+        spec.values.assign(b.begin() + i, b.begin() + i + total);
+        i += total;
+        (index & 0x10 ? acSpecs_ : dcSpecs_)[std::size_t(index & 3)] = std::move(spec);
+    }
+    return true;
+}
+
+// Before each MCU of a scan with restart intervals: at the end of an interval the bits left
+// are dropped and the next restart marker, in turn, must follow.
+bool Reader::nextMcu(ScanBits& bits, int& toGo, int& number, bool& restarted) {
+    restarted = false;
+    if (restartInterval_ == 0)
+        return true;
+    if (toGo == 0) {
+        bits.drop();
+        if (nextMarker() != 0xD0 + (number & 7))
+            return false;
+        ++number;
+        toGo = restartInterval_;
+        restarted = true;
+    }
+    --toGo;
+    return true;
+}
+
+bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
+    // The decoders of the scan's tables; a first scan must find each of them whole, with no
+    // value of more than 15 bits (libjpeg refuses the scan otherwise).
+    std::array<HuffmanDecoder, 4> decoders;
+    if (ah == 0)
+        for (const ScanPart& part : parts) {
+            const HuffmanTable& spec = dcSpecs_[std::size_t(part.dcTable)];
+            if (!spec.present || std::any_of(spec.values.begin(), spec.values.end(),
+                                             [](std::uint8_t v) { return v > 15; }))
+                return false;
+            decoders[std::size_t(part.dcTable)] = HuffmanDecoder(spec);
+            if (!decoders[std::size_t(part.dcTable)].valid())
+                return false;
+        }
+    ScanBits bits(cursor_);
+    std::array<std::int32_t, 4> last{};
+    const auto one = [&](const ScanPart& part, std::int16_t& value) {
+        if (ah != 0) {
+            if (bits.read(1) != 0)
+                value = std::int16_t(value | (1 << al));
+            return true;
+        }
+        int length = 0;
+        const int s = decoders[std::size_t(part.dcTable)].decode(bits.peek(), length);
+        if (s < 0)
+            return false;
+        bits.take(length);
+        std::int32_t diff = 0;
+        if (s != 0)
+            diff = extend(bits.read(s), s);
+        std::int32_t& dc = last[std::size_t(part.plane)];
+        if ((dc >= 0 && diff > INT32_MAX - dc) || (dc < 0 && diff < INT32_MIN - dc))
+            return false; // libjpeg refuses such a file
+        dc += diff;
+        value = static_cast<std::int16_t>(static_cast<std::uint32_t>(dc) << al);
+        return true;
+    };
+    int toGo = restartInterval_;
+    int number = 0;
+    const auto beforeMcu = [&] {
+        bool restarted = false;
+        if (!nextMcu(bits, toGo, number, restarted))
+            return false;
+        if (restarted)
+            last = {};
+        return true;
+    };
+    if (parts.size() == 1) {
+        Plane& p = frame_.planes[std::size_t(parts[0].plane)];
+        for (int y = 0; y < p.high; ++y) {
+            if (decodecancel::requested())
+                return false;
+            std::int16_t* row = p.dc.data() + std::size_t(y) * std::size_t(p.stride);
+            for (int x = 0; x < p.wide; ++x)
+                if (!beforeMcu() || !one(parts[0], row[x]))
+                    return false;
+        }
+    } else {
+        for (int my = 0; my < frame_.mcuRows; ++my) {
+            if (decodecancel::requested())
+                return false;
+            for (int mx = 0; mx < frame_.mcusPerRow; ++mx) {
+                if (!beforeMcu())
+                    return false;
+                for (const ScanPart& part : parts) {
+                    Plane& p = frame_.planes[std::size_t(part.plane)];
+                    for (int by = 0; by < p.v; ++by)
+                        for (int bx = 0; bx < p.h; ++bx) {
+                            const std::size_t at =
+                                std::size_t(my * p.v + by) * std::size_t(p.stride) +
+                                std::size_t(mx * p.h + bx);
+                            if (!one(part, p.dc[at]))
+                                return false;
+                        }
+                }
+            }
+        }
+    }
+    if (bits.overrun())
+        return false;
+    bits.drop();
+    return true;
+}
+
+// An AC scan of a component of scale 2, as libjpeg decodes it (runs of ends of band, the
+// refinement's correction bits), keeping which coefficients are not 0 and the values it reads.
+bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
+    const HuffmanDecoder decoder(acSpecs_[std::size_t(table)]);
+    ScanBits bits(cursor_);
+    const std::int32_t p1 = std::int32_t(1) << al;
+    const std::int32_t m1 = -p1;
+    int eobrun = 0;
+    int toGo = restartInterval_;
+    int number = 0;
+    const auto code = [&](int& rs) {
+        int length = 0;
+        rs = decoder.decode(bits.peek(), length);
+        if (rs < 0)
+            return false;
+        bits.take(length);
+        return true;
+    };
+    for (int y = 0; y < p.high; ++y) {
+        if (decodecancel::requested())
+            return false;
+        for (int x = 0; x < p.wide; ++x) {
+            bool restarted = false;
+            if (!nextMcu(bits, toGo, number, restarted))
+                return false;
+            if (restarted)
+                eobrun = 0;
+            const std::size_t at = std::size_t(y) * std::size_t(p.stride) + std::size_t(x);
+            std::uint64_t& nonzero = p.nonzero[at];
+            std::int16_t* kept = p.ac.data() + at * KeptAc;
+            const auto set = [&](int k, std::int16_t value) {
+                const int place = Natural[std::size_t(k)];
+                const std::uint64_t bit = std::uint64_t(1) << place;
+                nonzero = value != 0 ? nonzero | bit : nonzero & ~bit;
+                if (KeptSlot[std::size_t(place)] >= 0)
+                    kept[KeptSlot[std::size_t(place)]] = value;
+            };
+            // A correction bit of a coefficient already not 0: its next bit, away from 0.
+            const auto correct = [&](int k) {
+                const int place = Natural[std::size_t(k)];
+                if ((nonzero >> place & 1) == 0)
+                    return false;
+                const bool one = bits.read(1) != 0;
+                const int slot = KeptSlot[std::size_t(place)];
+                if (one && slot >= 0 && (kept[slot] & p1) == 0)
+                    kept[slot] = std::int16_t(kept[slot] + (kept[slot] >= 0 ? p1 : m1));
+                return true;
+            };
+            if (ah == 0) {
+                if (eobrun > 0) {
+                    --eobrun;
+                    continue;
+                }
+                for (int k = ss; k <= se; ++k) {
+                    int rs = 0;
+                    if (!code(rs))
+                        return false;
+                    const int r = rs >> 4;
+                    const int size = rs & 15;
+                    if (size != 0) {
+                        k += r;
+                        const std::int32_t value = extend(bits.read(size), size);
+                        set(k, std::int16_t(std::uint32_t(value) << al));
+                    } else if (r == 15) {
+                        k += 15;
+                    } else {
+                        eobrun = (1 << r) - 1;
+                        if (r != 0)
+                            eobrun += int(bits.read(r));
+                        break;
+                    }
+                }
+                continue;
+            }
+            int k = ss;
+            if (eobrun == 0) {
+                for (; k <= se; ++k) {
+                    int rs = 0;
+                    if (!code(rs))
+                        return false;
+                    int r = rs >> 4;
+                    std::int32_t value = 0;
+                    if ((rs & 15) != 0) {
+                        value = bits.read(1) != 0 ? p1 : m1;
+                    } else if (r != 15) {
+                        eobrun = 1 << r;
+                        if (r != 0)
+                            eobrun += int(bits.read(r));
+                        break;
+                    }
+                    // Past the coefficients already not 0 (each with its correction bit) and r
+                    // of those still 0, to the one this code makes not 0.
+                    do {
+                        if (!correct(k) && --r < 0)
+                            break;
+                        ++k;
+                    } while (k <= se);
+                    if (value != 0)
+                        set(k, std::int16_t(value));
+                }
+            }
+            if (eobrun > 0) {
+                for (; k <= se; ++k)
+                    correct(k);
+                --eobrun;
+            }
+        }
+    }
+    if (bits.overrun())
+        return false;
+    bits.drop();
+    return true;
+}
+
+bool Reader::scan(const QByteArray& b) {
+    const auto byteAt = [&b](int i) { return static_cast<std::uint8_t>(b[i]); };
+    if (!framed_ || b.isEmpty())
+        return false;
+    scanned_ = true;
+    const int n = byteAt(0);
+    if (n < 1 || n > 4 || b.size() != 4 + 2 * n)
+        return false;
+    std::vector<ScanPart> parts;
+    int blocks = 0;
+    for (int i = 0; i < n; ++i) {
+        const int id = byteAt(1 + 2 * i);
+        const auto found = std::find_if(frame_.planes.begin(), frame_.planes.end(),
+                                        [id](const Plane& p) { return p.id == id; });
+        if (found == frame_.planes.end())
+            return false;
+        ScanPart part;
+        part.plane = int(found - frame_.planes.begin());
+        part.dcTable = byteAt(2 + 2 * i) >> 4;
+        part.acTable = byteAt(2 + 2 * i) & 15;
+        if (part.dcTable > 3 || part.acTable > 3)
+            return false;
+        for (const ScanPart& other : parts)
+            if (other.plane == part.plane)
+                return false;
+        blocks += found->h * found->v;
+        parts.push_back(part);
+    }
+    const int ss = byteAt(1 + 2 * n);
+    const int se = byteAt(2 + 2 * n);
+    const int ah = byteAt(3 + 2 * n) >> 4;
+    const int al = byteAt(3 + 2 * n) & 15;
+    // The parameters libjpeg refuses a scan for.
+    if (ss == 0 ? se != 0 : (ss > se || se > 63 || n != 1))
+        return false;
+    if ((ah != 0 && al != ah - 1) || al > 13 || (n > 1 && blocks > 10))
+        return false;
+    // Each coefficient's scans in turn, as a sound encoder writes them: the first (Ah 0) before
+    // any other, each next one taking the bit the last left (libjpeg only warns of others, and
+    // decodes them as they come).
+    for (const ScanPart& part : parts) {
+        const Plane& p = frame_.planes[std::size_t(part.plane)];
+        if (ss != 0 && p.bits[0] < 0)
+            return false; // an AC scan before the component's first DC scan
+        for (int k = ss; k <= se; ++k)
+            if (p.bits[std::size_t(k)] != (ah == 0 ? -1 : ah))
+                return false;
+    }
+    if (ss != 0) {
+        // An AC scan: its table must be one libjpeg takes; only a component of scale 2 needs
+        // its values, the others' bytes are passed over.
+        const HuffmanTable& spec = acSpecs_[std::size_t(parts[0].acTable)];
+        if (!spec.present || !HuffmanDecoder(spec).valid())
+            return false;
+        Plane& p = frame_.planes[std::size_t(parts[0].plane)];
+        if (p.scale == 2 ? !decodeAc(p, parts[0].acTable, ss, se, ah, al) : !passData())
+            return false;
+    } else if (!decodeDc(parts, ah, al)) {
+        return false;
+    }
+    for (const ScanPart& part : parts)
+        for (int k = ss; k <= se; ++k)
+            frame_.planes[std::size_t(part.plane)].bits[std::size_t(k)] = al;
+    return true;
+}
+
+bool Reader::segment(int marker) {
+    const int length = cursor_.u16be();
+    if (length < 2)
+        return false;
+    QByteArray body(length - 2, Qt::Uninitialized);
+    if (cursor_.read(body.data(), body.size()) != body.size())
+        return false;
+    const bool kept = marker == 0xDB || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (kept && !scanned_) {
+        segments_ += char(0xFF);
+        segments_ += char(marker);
+        segments_ += char(length >> 8);
+        segments_ += char(length & 0xFF);
+        segments_ += body;
+    }
+    switch (marker) {
+    case 0xC2:
+        return frame(body);
+    case 0xC4:
+        return tables(body);
+    case 0xDB: // tables of quantisation: libjpeg takes them at a component's first scan
+        return !scanned_;
+    case 0xDD:
+        if (body.size() != 2)
+            return false;
+        restartInterval_ = std::uint8_t(body[0]) << 8 | std::uint8_t(body[1]);
+        return true;
+    case 0xDA:
+        return scan(body);
+    default:
+        return kept;
+    }
+}
+
+bool Reader::markers(bool untilScan) {
+    for (;;) {
+        const int marker = nextMarker();
+        if (marker == 0xD9)
+            return !untilScan;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a segment, which libjpeg passes over
+        if (marker < 0)
+            return false;
+        if (untilScan && marker == 0xDA) {
+            const int length = cursor_.u16be();
+            if (length < 2 || !framed_)
+                return false;
+            firstScan_.resize(length - 2);
+            return cursor_.read(firstScan_.data(), firstScan_.size()) == firstScan_.size();
+        }
+        if (!segment(marker))
+            return false;
+    }
+}
+
+bool Reader::begin() {
+    return markers(true);
+}
+
+bool Reader::finish() {
+    allocate();
+    if (!scan(firstScan_) || !markers(false))
+        return false;
+    // Every DC value whole; and where the values of AC coefficients are read, libjpeg must not
+    // smooth the blocks, which it does while any of the first nine AC coefficients of a
+    // component lacks a bit.
+    bool acRead = false;
+    for (const Plane& p : frame_.planes) {
+        if (p.bits[0] != 0)
+            return false;
+        acRead = acRead || p.scale == 2;
+    }
+    if (acRead)
+        for (const Plane& p : frame_.planes)
+            if (std::any_of(p.bits.begin() + 1, p.bits.begin() + 10, [](int b) { return b != 0; }))
+                return false;
+    return true;
+}
+
+// Bits written as a baseline scan holds them: a zero byte stuffed after each 0xFF, the last
+// byte padded with ones.
+class BitWriter {
+public:
+    explicit BitWriter(QByteArray& out)
+        : out_(out) {}
+    void put(std::uint32_t bits, int n) {
+        acc_ = acc_ << n | (bits & ((std::uint64_t(1) << n) - 1));
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            const auto byte = static_cast<char>((acc_ >> count_) & 0xFF);
+            out_ += byte;
+            if (byte == char(0xFF))
+                out_ += char(0);
+        }
+    }
+    void finish() {
+        if (count_ > 0)
+            put(0x7F, 8 - count_);
+    }
+
+private:
+    QByteArray& out_;
+    std::uint64_t acc_ = 0;
+    int count_ = 0;
+};
+
+// A table's codes by value.
+struct Encoder {
+    explicit Encoder(const HuffmanTable& spec) {
+        const Codes c = canonicalCodes(spec);
+        for (std::size_t k = 0; k < c.codes.size(); ++k) {
+            codes[spec.values[k]] = c.codes[k];
+            sizes[spec.values[k]] = c.sizes[k];
+        }
+    }
+    void put(BitWriter& w, int value) const {
+        w.put(codes[std::size_t(value)], sizes[std::size_t(value)]);
+    }
+    std::array<std::uint16_t, 256> codes{};
+    std::array<std::uint8_t, 256> sizes{};
+};
+
+int bitsOf(std::int32_t value) {
+    std::uint32_t magnitude = std::uint32_t(value < 0 ? -value : value);
+    int n = 0;
+    while (magnitude != 0) {
+        magnitude >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// A value of n bits as a baseline scan appends it to its code: a negative one less one.
+void putValue(BitWriter& w, std::int32_t value, int n) {
+    if (n != 0)
+        w.put(std::uint32_t(value < 0 ? value - 1 : value), n);
+}
+
+// The stream's tables: DC differences of 0 to 15 bits, the short ones first; an AC table with
+// the end of block alone (a single 0 bit), for the components whose inverse DCT reads the DC
+// value only; and one with every run and size, for those that read AC values too.
+HuffmanTable dcTable() {
+    HuffmanTable spec;
+    spec.present = true;
+    spec.counts = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+    for (int v = 0; v < 16; ++v)
+        spec.values.push_back(std::uint8_t(v));
+    return spec;
+}
+HuffmanTable endOfBlockTable() {
+    HuffmanTable spec;
+    spec.present = true;
+    spec.counts[1] = 1;
+    spec.values = {0};
+    return spec;
+}
+HuffmanTable acTable() {
+    HuffmanTable spec;
+    spec.present = true;
+    spec.values = {0x00, 0xF0};
+    for (int r = 0; r < 16; ++r)
+        for (int size = 1; size < 16; ++size)
+            spec.values.push_back(std::uint8_t(r << 4 | size));
+    spec.counts[2] = 1;
+    spec.counts[9] = std::uint8_t(spec.values.size() - 1);
+    return spec;
+}
+
+void putTable(QByteArray& out, int index, const HuffmanTable& spec) {
+    out += char(index);
+    for (std::size_t l = 1; l <= 16; ++l)
+        out += char(spec.counts[l]);
+    for (const std::uint8_t v : spec.values)
+        out += char(v);
+}
+
+void putSegment(QByteArray& out, int marker, const QByteArray& body) {
+    const auto length = int(body.size() + 2);
+    out += char(0xFF);
+    out += char(marker);
+    out += char(length >> 8);
+    out += char(length & 0xFF);
+    out += body;
+}
+
+QByteArray Reader::stream() const {
+    QByteArray out("\xFF\xD8", 2);
+    out += segments_;
+    putSegment(out, 0xC0, frameBody_);
+    const HuffmanTable dcSpec = dcTable();
+    const HuffmanTable eobSpec = endOfBlockTable();
+    const HuffmanTable acSpec = acTable();
+    QByteArray tables;
+    putTable(tables, 0x00, dcSpec);
+    putTable(tables, 0x10, eobSpec);
+    putTable(tables, 0x11, acSpec);
+    putSegment(out, 0xC4, tables);
+    QByteArray scanHeader;
+    scanHeader += char(frame_.planes.size());
+    for (const Plane& p : frame_.planes) {
+        scanHeader += char(p.id);
+        scanHeader += char(p.scale == 2 ? 0x01 : 0x00);
+    }
+    scanHeader += char(0);
+    scanHeader += char(63);
+    scanHeader += char(0);
+    putSegment(out, 0xDA, scanHeader);
+
+    const Encoder dc(dcSpec);
+    const Encoder eob(eobSpec);
+    const Encoder ac(acSpec);
+    BitWriter w(out);
+    std::array<std::int32_t, 4> last{};
+    const auto put = [&](std::size_t plane, std::size_t at) {
+        const Plane& p = frame_.planes[plane];
+        const std::int32_t diff = std::int32_t(p.dc[at]) - last[plane];
+        last[plane] = p.dc[at];
+        if (diff > 32767 || diff < -32767)
+            return false; // a difference of 16 bits, which no DC code holds
+        const int n = bitsOf(diff);
+        dc.put(w, n);
+        putValue(w, diff, n);
+        if (p.scale == 1) {
+            eob.put(w, 0);
+            return true;
+        }
+        const std::int16_t* kept = p.ac.data() + at * KeptAc;
+        int run = 0;
+        for (int k = 1; k < 64; ++k) {
+            const int slot = KeptSlot[Natural[std::size_t(k)]];
+            const std::int32_t value = slot >= 0 ? kept[slot] : 0;
+            if (value == 0) {
+                ++run;
+                continue;
+            }
+            for (; run > 15; run -= 16)
+                ac.put(w, 0xF0);
+            const int size = bitsOf(value);
+            ac.put(w, run << 4 | size);
+            putValue(w, value, size);
+            run = 0;
+        }
+        if (run > 0)
+            ac.put(w, 0x00);
+        return true;
+    };
+    if (frame_.planes.size() == 1) {
+        const Plane& p = frame_.planes[0];
+        for (int y = 0; y < p.high; ++y)
+            for (int x = 0; x < p.wide; ++x)
+                if (!put(0, std::size_t(y) * std::size_t(p.stride) + std::size_t(x)))
+                    return {};
+    } else {
+        for (int my = 0; my < frame_.mcuRows; ++my)
+            for (int mx = 0; mx < frame_.mcusPerRow; ++mx)
+                for (std::size_t c = 0; c < frame_.planes.size(); ++c) {
+                    const Plane& p = frame_.planes[c];
+                    for (int by = 0; by < p.v; ++by)
+                        for (int bx = 0; bx < p.h; ++bx)
+                            if (!put(c, std::size_t(my * p.v + by) * std::size_t(p.stride) +
+                                            std::size_t(mx * p.h + bx)))
+                                return {};
+                }
+    }
+    w.finish();
+    out += char(0xFF);
+    out += char(0xD9);
+    return out;
+}
+
+} // namespace
+
+class DcScanReader : public Reader {
+public:
+    using Reader::Reader;
+};
+
+DcScans::DcScans(const HostFile& file)
+    : reader_(std::make_unique<DcScanReader>(file)) {
+    if (!reader_->begin())
+        reader_.reset();
+}
+
+DcScans::~DcScans() = default;
+
+qint64 DcScans::bytes() const {
+    return reader_ ? reader_->bytes() : 0;
+}
+
+QByteArray DcScans::stream() {
+    if (!reader_ || !reader_->finish())
+        return {};
+    return reader_->stream();
+}
+
+} // namespace platform::jpeg

@@ -1,0 +1,261 @@
+// A progressive JPEG's thumbnail made from its DC scans alone against the decode of the whole
+// file at the same size: the same pixels for every sampling, grey and CMYK, DC scans with and
+// without successive approximation, interleaved or one component each, a DC scan that comes after
+// AC scans, restart intervals and an EXIF orientation; and a file whose DC scans cannot be read
+// so (cut short, a code in no table, its DC never refined to the last bit, a baseline file, a
+// size that needs more than the DC values) is decoded whole as before.
+#include "fixtures.h"
+#include "jpegwriter.h"
+
+#include "platform/core/error.h"
+#include "platform/files/hostfile.h"
+#include "platform/pictures/decodecache.h"
+#include "platform/pictures/jpegdcscan.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/pictureloader.h"
+#include "platform/pictures/rasterpicture.h"
+#include "support/error_of.h"
+#include "support/tempfolder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace picture_fixtures;
+
+namespace {
+
+// Scripts of scans for a frame of n components.
+std::vector<JpegScan> acScans(int n) {
+    std::vector<JpegScan> scans;
+    for (int c = 0; c < n; ++c) {
+        scans.push_back({{c}, 1, 5, 0, 0});
+        scans.push_back({{c}, 6, 63, 0, 0});
+    }
+    return scans;
+}
+std::vector<int> allOf(int n) {
+    std::vector<int> all;
+    for (int c = 0; c < n; ++c)
+        all.push_back(c);
+    return all;
+}
+// Every component's DC in one scan, whole, before the AC scans.
+std::vector<JpegScan> dcInterleaved(int n) {
+    std::vector<JpegScan> scans = {{allOf(n), 0, 0, 0, 0}};
+    for (const JpegScan& s : acScans(n))
+        scans.push_back(s);
+    return scans;
+}
+// Each component's DC in scans of its own, in three steps of successive approximation.
+std::vector<JpegScan> dcApproximated(int n) {
+    std::vector<JpegScan> scans;
+    for (int c = 0; c < n; ++c)
+        scans.push_back({{c}, 0, 0, 0, 2});
+    scans.push_back({allOf(n), 0, 0, 2, 1});
+    for (int c = 0; c < n; ++c)
+        scans.push_back({{c}, 0, 0, 1, 0});
+    for (const JpegScan& s : acScans(n))
+        scans.push_back(s);
+    return scans;
+}
+// The first component's AC scans before the DC of the others.
+std::vector<JpegScan> dcLate(int n) {
+    std::vector<JpegScan> scans = {{{0}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}};
+    std::vector<int> others;
+    for (int c = 1; c < n; ++c)
+        others.push_back(c);
+    if (!others.empty())
+        scans.push_back({others, 0, 0, 0, 0});
+    for (int c = 1; c < n; ++c)
+        scans.push_back({{c}, 1, 63, 0, 0});
+    return scans;
+}
+
+struct Sampling {
+    const char* name;
+    int components;
+    int h;
+    int v;
+};
+constexpr Sampling Samplings[] = {
+    {"4:2:0", 3, 2, 2}, {"4:4:4", 3, 1, 1}, {"4:2:2", 3, 2, 1}, {"4:4:0", 3, 1, 2},
+    {"4:1:1", 3, 4, 1}, {"grey", 1, 1, 1},  {"CMYK", 4, 1, 1},  {"CMYK 2x2", 4, 2, 2},
+};
+
+struct Script {
+    const char* name;
+    std::vector<JpegScan> (*scans)(int);
+    int restartMcus;
+};
+std::vector<JpegScan> libjpegOwn(int) {
+    return {};
+}
+const Script Scripts[] = {
+    {"libjpeg's own (DC refined after AC scans)", libjpegOwn, 0},
+    {"DC whole and interleaved", dcInterleaved, 0},
+    {"DC in three bits, one component a scan", dcApproximated, 0},
+    {"DC of the others after AC scans", dcLate, 0},
+    {"libjpeg's own with restarts", libjpegOwn, 7},
+    {"DC in three bits with restarts", dcApproximated, 3},
+};
+
+QByteArray progressive(const Sampling& s, const Script& script, QSize size = QSize(203, 157)) {
+    JpegKind kind{s.name, s.components, s.h, s.v, true};
+    kind.restartMcus = script.restartMcus;
+    kind.scans = script.scans(s.components);
+    return writtenJpeg(kind, size);
+}
+
+// The whole file decoded at size by Qt's reader, as the sheet decoded every JPEG before.
+QImage wholeDecode(const QByteArray& file, QSize size) {
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);
+    const bool transposed =
+        reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    reader.setScaledSize(transposed ? size.transposed() : size);
+    return reader.read();
+}
+
+class JpegDcScan : public ::testing::Test {
+protected:
+    void SetUp() override { DecodeCache::instance().clear(); }
+    void TearDown() override { DecodeCache::instance().clear(); }
+
+    QByteArray path(const QByteArray& bytes) {
+        return QFile::encodeName(temp.write(QStringLiteral("p%1.jpg").arg(++files), bytes));
+    }
+    static QImage fromFirstScans(const QByteArray& hostPath, QSize size) {
+        const HostFile file(hostPath);
+        return decodeFromFirstScans(file, rasterSource(hostPath, file, readPictureHeader(file)),
+                                    size);
+    }
+    static bool readsDcScans(const QByteArray& hostPath) {
+        const HostFile file(hostPath);
+        jpeg::DcScans scans(file);
+        return !scans.stream().isEmpty();
+    }
+
+    testing_support::TempFolder temp;
+    int files = 0;
+};
+
+TEST_F(JpegDcScan, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript) {
+    // Sizes whose ratio to the picture is 1/8 or smaller: libjpeg's smallest scale, then Qt's
+    // own scaling to the size.
+    const QSize sizes[] = {QSize(25, 19), QSize(13, 10), QSize(1, 1)};
+    for (const Sampling& s : Samplings)
+        for (const Script& script : Scripts) {
+            const QByteArray file = progressive(s, script);
+            const QByteArray p = path(file);
+            for (const QSize size : sizes) {
+                const QImage first = fromFirstScans(p, size);
+                ASSERT_EQ(first.size(), size) << s.name << ", " << script.name;
+                const QImage whole = wholeDecode(file, size);
+                ASSERT_EQ(whole.size(), size);
+                EXPECT_EQ(first.convertToFormat(whole.format()), whole)
+                    << s.name << ", " << script.name << " at " << size.width() << " x "
+                    << size.height() << ": " << maxChannelDifference(first, whole);
+            }
+        }
+}
+
+TEST_F(JpegDcScan, TheLoadersThumbnailIsTheWholeDecodesAtAnyOrientation) {
+    const Sampling s = Samplings[0];
+    for (const Script& script : Scripts)
+        for (const int orientation : {1, 6, 8}) {
+            QByteArray file = progressive(s, script, QSize(811, 605));
+            if (orientation != 1)
+                file = withExifOrientation(file, orientation);
+            const PictureRef picture = loadPictureFromHost(path(file), 0, 0, QSize(94, 94));
+            ASSERT_TRUE(picture);
+            const QSize display = fitWithin(picture->naturalPixels(), QSize(94, 94));
+            EXPECT_EQ(display, orientation == 1 ? QSize(94, 70) : QSize(70, 94));
+            const QImage shown = picture->imageAt(display);
+            const QImage whole = wholeDecode(file, display);
+            EXPECT_EQ(shown.convertToFormat(whole.format()), whole)
+                << script.name << ", orientation " << orientation;
+        }
+}
+
+TEST_F(JpegDcScan, ASizeThatNeedsTheACValuesIsNotMadeFromTheDcScans) {
+    const QByteArray p = path(progressive(Samplings[0], Scripts[0]));
+    // 203 x 157 at 25 x 20 is not quite an eighth down: libjpeg's scale of 2/8.
+    EXPECT_TRUE(fromFirstScans(p, QSize(25, 20)).isNull());
+    EXPECT_TRUE(fromFirstScans(p, QSize(102, 79)).isNull());
+    EXPECT_FALSE(fromFirstScans(p, QSize(25, 19)).isNull());
+}
+
+TEST_F(JpegDcScan, ABaselineFileIsDecodedWhole) {
+    const QByteArray p = path(writtenJpeg(JpegKinds[0]));
+    EXPECT_FALSE(readsDcScans(p));
+    EXPECT_TRUE(fromFirstScans(p, QSize(25, 19)).isNull());
+}
+
+TEST_F(JpegDcScan, AFileWhoseDcIsNeverRefinedToItsLastBitIsDecodedWhole) {
+    const Script unfinished = {"DC to bit 1",
+                               [](int n) {
+                                   std::vector<JpegScan> scans = {{allOf(n), 0, 0, 0, 1}};
+                                   for (const JpegScan& s : acScans(n))
+                                       scans.push_back(s);
+                                   return scans;
+                               },
+                               0};
+    const QByteArray file = progressive(Samplings[0], unfinished);
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(25, 25));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
+}
+
+// The first scan's data begins after the first SOS segment.
+qsizetype firstScanData(const QByteArray& file) {
+    const qsizetype sos = file.indexOf("\xFF\xDA");
+    return sos + 2 + (uchar(file[sos + 2]) << 8 | uchar(file[sos + 3]));
+}
+
+TEST_F(JpegDcScan, AFileCutShortIsRefusedAsBefore) {
+    const QByteArray file = progressive(Samplings[0], Scripts[2]);
+    const qsizetype dc = firstScanData(file);
+    // Within the first DC scan, within the DC refinements, within the AC scans.
+    const qsizetype lastSos = file.lastIndexOf("\xFF\xDA");
+    for (const qsizetype cut :
+         {dc + 20, file.indexOf("\xFF\xDA", dc) + 30, lastSos + 40, file.size() - 2}) {
+        const QByteArray p = path(file.left(cut));
+        EXPECT_FALSE(readsDcScans(p)) << cut;
+        EXPECT_EQ(errorOf([&] { loadPictureFromHost(p, 0, 0, QSize(25, 25)); }),
+                  err::InvalidPicture)
+            << cut;
+    }
+}
+
+TEST_F(JpegDcScan, ACodeInNoTableIsDecodedWholeAsBefore) {
+    QByteArray file = progressive(Samplings[0], Scripts[1]);
+    // Sixteen bits of ones begin no code of a table that libjpeg made.
+    file.insert(firstScanData(file), QByteArray("\xFF\x00\xFF\x00", 4));
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(25, 25));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
+}
+
+TEST_F(JpegDcScan, AnACScanThatLibjpegRefusesIsRefusedAsBefore) {
+    QByteArray file = progressive(Samplings[0], Scripts[1]);
+    // The second scan (the first AC scan) names an AC table that the file never defines.
+    const qsizetype second = file.indexOf("\xFF\xDA", firstScanData(file));
+    file[second + 6] = char(0x03);
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    EXPECT_TRUE(wholeDecode(file, QSize(25, 19)).isNull());
+    EXPECT_EQ(errorOf([&] { loadPictureFromHost(p, 0, 0, QSize(25, 25)); }), err::InvalidPicture);
+}
+
+} // namespace
