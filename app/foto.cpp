@@ -127,7 +127,6 @@ Foto::Foto()
 
     PicSmall.move(4770, 6510, 240, 240);
     PicSmall.setBackColor(Qt::white);
-    PicSmall.setForeColor(QApplication::palette().color(QPalette::WindowText));
     PicSmall.setAutoRedraw(True);
     PicSmall.setVisible(False);
 

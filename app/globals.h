@@ -23,7 +23,9 @@ inline platform::Flag Interrompi = platform::False;
 inline platform::Flag InRipetizione = platform::False;
 /// The Windows directory followed by "\explorer.exe"; the tree takes two icons from it.
 inline QString PercorsoExplorer;
-/// The 200-character buffer that receives the Windows directory.
+/// The Windows directory as GetWindowsDirectoryA writes it: a string of 200 characters, the
+/// directory's Windows-form path first, then character 0s (the start sets it; PercorsoExplorer
+/// takes the path alone).
 inline QString CartellaWindows;
 
 /// The number of fills of the sheet started so far (MostraCartella counts them): a fill tells

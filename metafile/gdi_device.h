@@ -28,7 +28,6 @@ public:
         work_ += units < 0 ? 0 : units;
         return work_ <= MaxWork;
     }
-    bool exhausted() const { return records_ > MaxRecords || work_ > MaxWork; }
 
 private:
     std::int64_t records_ = 0;
@@ -75,7 +74,6 @@ public:
 
     // The object table. Indices out of range, or empty slots, leave the state as it was.
     void setTableSize(std::size_t size);
-    std::size_t tableSize() const { return objects_.size(); }
     bool putObject(std::size_t index, GdiObject object);
     /// Puts the object into the first free slot (as 16-bit metafiles do); false when full.
     bool putObjectFirstFree(GdiObject object);
@@ -139,7 +137,6 @@ public:
     void fillPath();
     void strokePath();
     void strokeAndFillPath();
-    void flattenPath() {}
     void widenPath();
     void selectClipPath(int mode);
 
@@ -149,7 +146,6 @@ public:
     void offsetClip(QPointF logical);
     /// mode gdi::RgnCopy with no region resets the clip.
     void selectClipRegion(const Region* deviceRegion, int mode);
-    void setMetaRegion() {}
 
     // Regions given in logical units.
     void fillRegion(const Region& r, const LogBrush& brush);

@@ -5,7 +5,9 @@
 #include "platform/core/guard.h"
 #include "platform/files/argumentpath.h"
 #include "program/open_viewer.h"
+#include "program/picture_first.h"
 #include "tree/tree_modulo.h"
+#include "viewer/zoom.h"
 
 #include <cstdio>
 #include <cstring>
@@ -168,9 +170,16 @@ void openFromCommandLine(const QByteArray& path) {
         folder = slash == 2 ? folder.left(3) : folder.left(slash);
     }
 
+    // The viewer opened on the picture first steps through the sheet's pictures from now on, or,
+    // when the sheet does not show it, keeps what it shows.
+    const auto handOver = [](std::int32_t index) {
+        if (pictureShownFirst())
+            vistolo::ZOOM().sheetReady(index);
+    };
     const platform::Node before = f.TreeView1.selectedItem();
     const platform::Node node = openTreeAt(folder);
     if (node.isNull()) {
+        handOver(0);
         // What the walk loaded stays, as after the user opened it; the selection goes back.
         if (!before.isNull())
             step([&] { before.setSelected(platform::True); });
@@ -183,11 +192,14 @@ void openFromCommandLine(const QByteArray& path) {
         return;
     // A click on another node during the fill shows another folder: the picture is not in it.
     if (vistolo::PercorsoCorrente != folder)
-        return;
+        return handOver(0);
     const std::int32_t index = thumbnailOf(picture);
+    handOver(index);
     if (index == 0)
         return complain(path, "not one of the picture types shown");
-    openViewerAt(index);
+    // A viewer that showed it first is not opened again, also when it was closed since.
+    if (!pictureShownFirst())
+        openViewerAt(index);
 }
 
 } // namespace program

@@ -8,6 +8,7 @@
 #include "platform/files/kernel.h"
 #include "program/layout.h"
 #include "program/open_viewer.h"
+#include "program/picture_first.h"
 #include "sheet/scrolling.h"
 #include "sheet/sheet.h"
 #include "sheet/sheet_geometry.h"
@@ -37,6 +38,8 @@ void FOTO_Load() {
     f.TreeView1.setFocus();
     // Let it paint itself before the tree is read.
     platform::yield();
+    // A picture named on the command line shows in the viewer before the tree is read.
+    showPictureFirst();
     f.Intervallo = 1000;
     vistolo::Interrompi = platform::False;
     // The row step of the sheet: a thumbnail, the gap under it and its caption.

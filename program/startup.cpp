@@ -9,6 +9,7 @@
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
+#include "program/picture_first.h"
 #include "program/toolkit_start.h"
 
 #include <QApplication>
@@ -41,6 +42,9 @@ int run(int argc, char** argv) {
     // Making the window reads its images from the data folder: a failure there (the
     // data missing) shows the error box and ends with code 1, as a failure of Load does.
     std::unique_ptr<vistolo::Foto> foto;
+    // A picture named is read at once, while the window is made: the viewer opens on it first.
+    if (!line.path.isEmpty())
+        beginPictureFirst(line.path);
     platform::dispatch([&] {
         foto = std::make_unique<vistolo::Foto>();
         connectFoto(*foto);

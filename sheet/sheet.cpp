@@ -200,6 +200,17 @@ void placeThumbnail(Foto& f, std::int32_t k, const QString& name, bool loaded, S
     step([&] { thumbnailpixels::placed(k); });
 }
 
+// The pictures whose decodes were slow and are done now, each drawn into the thumbnail placed
+// for it; one that did not load says so as any other.
+void drawLatePictures(Foto& f, ThumbnailDecodes& decodes, const QStringList& names) {
+    for (const int i : decodes.late()) {
+        const std::int32_t k = i + 1;
+        const bool loaded = step([&] { f.Foto1(k).setPicture(decodes.take(i)); });
+        step([&] { setThumbnailTips(f.Foto1(k), f.Label1(k), names.at(i), loaded); });
+        step([&] { thumbnailpixels::placed(k); });
+    }
+}
+
 // Where the thumbnail after k goes, k standing at `at`: the next column, or the next row when one
 // more as wide would not fit after it. The sheet ends at the bottom of k's row; a new row sets the
 // scroll range.
@@ -270,19 +281,30 @@ void MostraCartella(QString path) {
         // The thumbnail and its caption, hidden copies of the templates.
         step([&] { f.Foto1.load(k); });
         step([&] { f.Label1.load(k); });
-        // The picture, decoded ahead on the worker pool. Waiting for it lets events run.
-        const bool loaded = step([&] {
-            platform::PictureRef picture = decodes->take(i);
-            if (!fill.overtaken())
-                f.Foto1(k).setPicture(picture);
-        });
+        // The picture, decoded ahead on the worker pool. Waiting for it lets events run; one
+        // whose decode is slow is drawn into its place when it is done, and meanwhile the
+        // thumbnails after it go on.
+        const bool ready = decodes->waitFor(i);
         if (fill.overtaken())
             return;
+        drawLatePictures(f, *decodes, files.names);
+        bool loaded = true;
+        if (ready)
+            loaded = step([&] { f.Foto1(k).setPicture(decodes->take(i)); });
         placeThumbnail(f, k, files.names.at(i), loaded, running.next);
         running.placed = k;
         running.next = followOn(f, k, running.next);
         showBarOnceTooTall(f);
         // The thumbnail becomes visible at once.
+        if (!fill.yield())
+            return;
+    }
+    // The slow ones still to come, each drawn as it is done.
+    while (decodes->lateWaiting() > 0) {
+        decodes->waitForLate();
+        if (fill.overtaken())
+            return;
+        drawLatePictures(f, *decodes, files.names);
         if (!fill.yield())
             return;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace vistolo {
 
@@ -33,10 +34,26 @@ public:
     /// Drops the decodes not yet started; a wait in take() ends with error 481 when the file it
     /// waits for will not be decoded.
     void cancel();
+    /// Waits, letting events run, until the decode of file i is done (true) or turns out slow
+    /// (false): it has run more than twice as long as the decode of a later file that is done
+    /// already, so that the later ones need not wait for it. The fill then places file i's
+    /// thumbnail without its picture, goes on, and draws the picture into its place once its
+    /// decode is done (late()). At most window() files wait so: then the oldest is waited for.
+    /// Starts the decodes up to window() files past i. A newer fill may start meanwhile: the
+    /// caller checks afterwards.
+    bool waitFor(int i);
     /// The picture of file i, waiting for it while letting events run (the wait is part of the
     /// loading step; a newer fill may start meanwhile: the caller checks afterwards), and starts
     /// the decodes up to window() files past i. Throws the loader's failure (53, 481, ...).
     platform::PictureRef take(int i);
+    /// The files passed over by waitFor whose decodes are done now, in list order, each for
+    /// take(); none is given twice.
+    std::vector<int> late();
+    /// How many files passed over by waitFor wait for their decodes.
+    int lateWaiting() const;
+    /// Waits, letting events run, until a file passed over by waitFor is done (or the decodes
+    /// are cancelled).
+    void waitForLate();
     /// How many results are decoded and wait to be taken; never more than window().
     int decoded() const;
     /// How many of this fill's decodes wait in the scheduler.
@@ -47,6 +64,8 @@ public:
 
 private:
     void queueUpTo(int end);
+    /// Lets events run until a decode is done or ms have passed (0: no time limit).
+    void waitForEvents(qint64 ms);
 
     int inSight_;
     std::shared_ptr<Shared> shared_;

@@ -96,15 +96,54 @@ platform::Image::Placement Zoom::centred(const platform::PictureRef& picture) co
 }
 
 void Zoom::Visualizza() {
+    if (beforeSheet_ && FotoCorrente == beforeSheet_->index && !FOTO().Foto1.exists(FotoCorrente)) {
+        step([&] { Image1.setPicture(beforeSheet_->picture); });
+        step([&] { setCaption(beforeSheet_->title); });
+        centreImage();
+        return;
+    }
     step([&] { Image1.setPicture(FOTO().Foto1(FotoCorrente).picture()); });
     step([&] {
         setCaption(
             viewerTitle(FotoCorrente, PercorsoCorrente, FOTO().Label1(FotoCorrente).caption()));
     });
+    centreImage();
+    step([&] { decodeNeighboursAhead(); });
+}
+
+void Zoom::centreImage() {
     // Centred in the client area, where the control lies (not on the outer size, which would
     // put it a frame and half a title bar off the middle).
     step([&] { Image1.setLeft((scaleWidth() - Image1.width()) / 2); });
     step([&] { Image1.setTop((scaleHeight() - Image1.height()) / 2); });
+}
+
+void Zoom::showBeforeSheet(BeforeSheet picture) {
+    FotoCorrente = picture.index;
+    beforeSheet_ = std::move(picture);
+    show();
+}
+
+void Zoom::sheetReady(std::int32_t index) {
+    if (!beforeSheet_)
+        return;
+    const BeforeSheet shown = std::move(*beforeSheet_);
+    beforeSheet_.reset();
+    // The sheet does not show the picture (another folder was clicked meanwhile): what is on
+    // the screen stays.
+    if (!isLoaded() || index <= 0)
+        return;
+    if (FotoCorrente != shown.index || index != shown.index) {
+        // A step was taken meanwhile, or the sheet has the picture elsewhere: its thumbnail's.
+        if (FotoCorrente == shown.index)
+            FotoCorrente = index;
+        Visualizza();
+        return;
+    }
+    // The same file, shown already: its part is not decoded again. The title is the thumbnail's.
+    step([&] {
+        setCaption(viewerTitle(FotoCorrente, PercorsoCorrente, FOTO().Label1(index).caption()));
+    });
     step([&] { decodeNeighboursAhead(); });
 }
 
@@ -150,7 +189,8 @@ void Zoom::stepOnClick(const platform::MouseArgs& args) {
     using platform::mouse::Right;
     if (args.button == Left) {
         FotoCorrente = FotoCorrente + 1;
-        const std::int32_t n = FOTO().File1.listCount();
+        // Before the sheet, File1 does not list the folder yet: the picture's folder counts.
+        const std::int32_t n = beforeSheet_ ? beforeSheet_->count : FOTO().File1.listCount();
         if (FotoCorrente > n)
             FotoCorrente = n;
         noteStep(1);
@@ -185,6 +225,8 @@ void Zoom::Form_KeyUp(int keyCode, int shift) {
 
 void Zoom::Form_Unload() {
     requestSlideshowStop();
+    // Opened again, the viewer shows the sheet's pictures.
+    beforeSheet_.reset();
     // A closed viewer holds no picture, nor any decoded part of one.
     Image1.setPicture(nullptr);
 }

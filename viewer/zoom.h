@@ -4,8 +4,10 @@
 #include "platform/controls/image.h"
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vistolo {
 
@@ -28,6 +30,27 @@ public:
     /// place it, ahead of its display (the slideshow's next picture).
     void decodeAheadOf(std::int32_t index);
 
+    /// A picture of the folder shown before the sheet holds its thumbnail: the one a file manager
+    /// opens the program with. It is picture index of count, titled as its thumbnail will be.
+    struct BeforeSheet {
+        platform::PictureRef picture;
+        std::int32_t index = 0;
+        std::int32_t count = 0;
+        QString title;
+    };
+    /// Opens the viewer on such a picture (FotoCorrente becomes its index). Until sheetReady(),
+    /// Visualizza shows it while FotoCorrente is its index and its thumbnail does not exist, and
+    /// the clicks step within its count; a step to a picture whose thumbnail is not there yet
+    /// keeps the picture shown, as during any fill.
+    void showBeforeSheet(BeforeSheet picture);
+    /// The sheet holds the folder's thumbnails, the picture's being index (0: it holds none of
+    /// it): from now on the viewer shows thumbnails only. The picture on the screen stays when it
+    /// is still the current one; a step taken meanwhile shows its picture now. Nothing when the
+    /// viewer was closed.
+    void sheetReady(std::int32_t index);
+    /// Whether the viewer shows a picture before the sheet (showBeforeSheet, not closed since).
+    bool showsBeforeSheet() const { return beforeSheet_.has_value(); }
+
 protected:
     void Form_Load() override;
     void Form_Unload() override;
@@ -49,6 +72,10 @@ private:
     /// Where the picture's top-left corner goes so that it is centred in the client area.
     platform::Image::Placement centred(const platform::PictureRef& picture) const;
 
+    /// Places Image1 in the middle of the client area.
+    void centreImage();
+
+    std::optional<BeforeSheet> beforeSheet_;
     int direction_ = 1; ///< +1 after a step forward, -1 after a step back
     bool fast_ = false; ///< the last step came soon after one the same way
     QElapsedTimer sinceStep_;

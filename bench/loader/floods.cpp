@@ -22,6 +22,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--write") {
+        const QString into = QString::fromLocal8Bit(argv[2]);
+        for (const picture_fixtures::Flood& flood :
+             picture_fixtures::floods(argc > 3 ? std::max(1, std::atoi(argv[3])) : 1000000)) {
+            QFile f(into + QLatin1Char('/') + QLatin1String(flood.fileName));
+            if (!f.open(QIODevice::WriteOnly) || f.write(flood.bytes) != flood.bytes.size())
+                return 1;
+        }
+        return 0;
+    }
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();

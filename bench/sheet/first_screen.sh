@@ -8,7 +8,7 @@
 # and warm while a big fill runs: the key pressed in the tree (Down) a second after the program
 # began filling the sheet with the folder beside it, of 3,000 links to the same photos.
 # Usage: bench/sheet/first_screen.sh [BUILD-FOLDER] [PHOTO-FOLDER] [RUNS]; FIRST_SCREEN_PROGRAM
-# names another program to measure (an older build) with the same tools.
+# names another program to measure (an older build) with this build's tools.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -27,18 +27,8 @@ E2E_PING=${E2E_PING:-$build/tests/e2e_ping}
 cores=$(nproc)
 
 work=$(mktemp -d)
-E2E_SCREEN_W=1920
-E2E_SCREEN_H=1080
-E2E_FBDIR=$work/fb
-mkdir -p "$E2E_FBDIR" "$work/drive/vuota" "$work/nocache" "$work/drive/busy"
-. "$here/../../tests/e2e/xvfb.bash"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+mkdir -p "$work/drive/vuota" "$work/nocache" "$work/drive/busy"
+. "$here/key_up.bash"
 ln -s "$photos" "$work/drive/foto"
 sources=("$photos"/*.jpg)
 for i in $(seq 0 2999); do
@@ -67,32 +57,10 @@ drop_caches() {
 # program starts in the empty folder below the photos' (the key: Up), or in the big one above
 # them (Down).
 first_screen() {
-    local cache=$1 cold=$2 from=${3:-vuota} key=${4:-Up} out id=
-    XDG_CACHE_HOME=$cache VISTOLO_DRIVES="C=$work/drive" QT_QPA_PLATFORM=xcb \
-        "$program" -geometry "${E2E_SCREEN_W}x${E2E_SCREEN_H}+0+0" "$work/drive/$from" \
-        >/dev/null 2>"$work/program.log" &
-    pid=$!
-    # A loaded machine may take a while to show the window: up to half a minute.
-    for _ in $(seq 1 3); do
-        id=$(wait_window "Vistolo") && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended: $(tail -n 3 "$work/program.log")"
-    done
-    [ -n "$id" ] || fail "no window titled Vistolo"
-    sleep 1
-    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-    # A click below the tree's nodes gives it the keyboard and selects nothing.
-    xdotool mousemove 60 600 click 1
-    sleep 0.5
-    [ "$cold" = cold ] && drop_caches
-    out=$("$settles" "$E2E_FBDIR/Xvfb_screen0" $region 1500 -- xdotool key "$key" </dev/null)
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    pid=
-    sed -n 's/.*last change \([0-9]*\) ms.*/\1/p' <<<"$out"
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    local hook=true
+    [ "$2" = cold ] && hook=drop_caches
+    XDG_CACHE_HOME=$1 time_key_up "$work/drive" "$work/drive/${3:-vuota}" "$region" "$hook" \
+        "${4:-Up}"
 }
 
 # The scaled decodes (djpeg -scale 1/8, as the loader's DCT scaling) of the first files of the

@@ -1,6 +1,8 @@
 // Makes the viewer benchmark's photos: viewer_photos ROOT makes, where they are missing,
 // ROOT/s12, ROOT/s48 and ROOT/s100 (or those named after ROOT), each of 13 photo-like JPEGs
 // (p00.jpg ... p12.jpg) of 12, 48 and 100 megapixels, marked as bench/viewer/marks.h says.
+// viewer_photos --launch ROOT makes instead two photos in each: baseline.jpg (photo 0) and
+// progressive.jpg (photo 1), a progressive JPEG.
 #include "bench/sensor_noise.h"
 #include "bench/viewer/marks.h"
 
@@ -66,37 +68,53 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: viewer_photos ROOT [FOLDER...]\n");
+    const bool launch = argc >= 2 && QByteArray(argv[1]) == "--launch";
+    const int first = launch ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: viewer_photos [--launch] ROOT [FOLDER...]\n");
         return 2;
     }
+    const QString root = QString::fromLocal8Bit(argv[first]);
     // The folders named (s12, s48, s100), or all of them.
     QStringList only;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
     QImageReader::setAllocationLimit(2048);
     // A 100 MP photo is 400 MB while it is made: a few at a time.
     QThreadPool::globalInstance()->setMaxThreadCount(4);
-    std::vector<QFuture<bool>> jobs;
+    struct Made {
+        QString file;
+        int photo;
+        QSize size;
+        bool progressive;
+    };
+    std::vector<Made> wanted;
     for (const SizeOfPhotos& s : Sizes) {
         if (!only.isEmpty() && !only.contains(QLatin1String(s.folder)))
             continue;
-        const QString folder = QString::fromLocal8Bit(argv[1]) + '/' + s.folder;
+        const QString folder = root + '/' + s.folder;
         QDir().mkpath(folder);
-        for (int i = 0; i < PhotosPerSize; ++i) {
-            const QString file =
-                folder + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-            if (QFileInfo::exists(file))
-                continue;
-            const QSize size = s.size;
-            jobs.push_back(QtConcurrent::run([file, i, size] {
-                // Written under a temporary name: an interrupted run leaves no half photo.
-                QImageWriter w(file + QStringLiteral(".part"), "jpeg");
-                w.setQuality(90);
-                return w.write(photo(i, size)) &&
-                       QFile::rename(file + QStringLiteral(".part"), file);
-            }));
+        if (launch) {
+            wanted.push_back({folder + QStringLiteral("/baseline.jpg"), 0, s.size, false});
+            wanted.push_back({folder + QStringLiteral("/progressive.jpg"), 1, s.size, true});
+            continue;
         }
+        for (int i = 0; i < PhotosPerSize; ++i)
+            wanted.push_back({folder + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                              i, s.size, false});
+    }
+    std::vector<QFuture<bool>> jobs;
+    for (const Made& m : wanted) {
+        if (QFileInfo::exists(m.file))
+            continue;
+        jobs.push_back(QtConcurrent::run([m] {
+            // Written under a temporary name: an interrupted run leaves no half photo.
+            QImageWriter w(m.file + QStringLiteral(".part"), "jpeg");
+            w.setQuality(90);
+            w.setProgressiveScanWrite(m.progressive);
+            return w.write(photo(m.photo, m.size)) &&
+                   QFile::rename(m.file + QStringLiteral(".part"), m.file);
+        }));
     }
     for (auto& j : jobs)
         if (!j.result())

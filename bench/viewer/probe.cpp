@@ -14,6 +14,9 @@
 //       (left forward, right back) or "key" (Right and Left); prints "standin MEDIAN P95 sharp
 //       MEDIAN P95 never K" in milliseconds, K being the steps whose photo never showed sharp;
 //       with VIEWER_PROBE_EACH set, each step's times go to the standard error
+//   viewer_probe FB launch I -- COMMAND [ARGS...]
+//       starts COMMAND (a viewer given photo I), prints "launched STANDIN-MS SHARP-MS" from its
+//       start to photo I on the screen, then ends it
 #include "bench/viewer/marks.h"
 
 #include <QByteArray>
@@ -27,16 +30,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <spawn.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -315,6 +323,29 @@ int stepThrough(const FrameBuffer& screen, int from, int direction, int n, const
     return 0;
 }
 
+// Starts the command and follows photo i from its start until it is sharp on the screen; then
+// ends the command it started.
+int launch(const FrameBuffer& screen, int i, char** command) {
+    const Seen seen{screen};
+    std::vector<Step> steps{Step{i, nowMs()}};
+    pid_t child = 0;
+    steps[0].clicked = nowMs();
+    if (posix_spawnp(&child, command[0], nullptr, nullptr, command, environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", command[0]);
+        return 3;
+    }
+    while (steps[0].sharp < 0 && nowMs() < steps[0].clicked + 60000) {
+        look(seen, steps);
+        pause(200);
+    }
+    std::printf("launched %.1f %.1f\n", steps[0].standIn, steps[0].sharp);
+    std::fflush(stdout);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return steps[0].sharp < 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -323,10 +354,13 @@ int main(int argc, char** argv) {
         return openViewer(FrameBuffer(a[0].c_str()), std::atoi(a[2].c_str()));
     if (a.size() == 3 && a[1] == "wait")
         return waitFor(FrameBuffer(a[0].c_str()), std::atoi(a[2].c_str()));
+    if (a.size() >= 5 && a[1] == "launch" && a[3] == "--")
+        return launch(FrameBuffer(a[0].c_str()), std::atoi(a[2].c_str()), argv + 5);
     if (a.size() == 7 && a[1] == "steps")
         return stepThrough(FrameBuffer(a[0].c_str()), std::atoi(a[2].c_str()),
                            std::atoi(a[3].c_str()), std::atoi(a[4].c_str()), a[5], a[6] == "key");
     std::fprintf(stderr, "usage: viewer_probe FB open COUNT | FB wait I | "
-                         "FB steps FROM DIRECTION N PACE click|key\n");
+                         "FB steps FROM DIRECTION N PACE click|key | "
+                         "FB launch I -- COMMAND...\n");
     return 2;
 }

@@ -27,8 +27,6 @@ public:
 
     QColor backColor() const { return backColor_; }
     void setBackColor(const QColor& c);
-    QColor foreColor() const { return foreColor_; }
-    void setForeColor(const QColor& c) { foreColor_ = c; }
     Flag autoRedraw() const { return autoRedraw_; }
     void setAutoRedraw(Flag on) { autoRedraw_ = on ? True : False; }
     /// With automatic sizing on, a picture gives the box its natural size (plus the border).
@@ -49,10 +47,10 @@ public:
     /// The persistent image as a picture of its own.
     PictureRef image() const;
 
+    /// Where drawing into the persistent image begins, in twips: its top left corner, which
+    /// nothing moves.
     float currentX() const { return currentX_; }
     float currentY() const { return currentY_; }
-    void setCurrentX(float v) { currentX_ = v; }
-    void setCurrentY(float v) { currentY_ = v; }
 
 private:
     class Widget;
@@ -64,7 +62,6 @@ private:
 
     QWidget* client_ = nullptr;
     QColor backColor_ = QColor(0xC0, 0xC0, 0xC0);
-    QColor foreColor_ = Qt::black;
     Flag autoRedraw_ = False;
     Flag autoSize_ = False;
     Border border_;

@@ -34,7 +34,6 @@ public:
 
     /// False when the target could not be allocated.
     bool isValid() const;
-    QSize sourceSize() const { return source_; }
     /// The rows and columns whose pixels are kept: the window, or the whole picture.
     QRect window() const { return window_; }
 

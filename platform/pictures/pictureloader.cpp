@@ -74,9 +74,11 @@ PictureRef loadPicture(const QString& windowsPath, int size, int colourDepth, QS
     return loadPictureFromHost(hostPath(windowsPath), size, colourDepth, displayBox);
 }
 
-PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourDepth,
-                               QSize displayBox) {
-    (void)colourDepth;
+namespace {
+
+// What the loaders share: with decodeDisplay false a raster picture is made from its header
+// alone, without a display image.
+PictureRef load(const QByteArray& hostPath, int size, QSize displayBox, bool decodeDisplay) {
     if (hostPath.isEmpty())
         return nullptr;
     decodelimits::install();
@@ -123,6 +125,8 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         // Our decoders read the header as the check above did, and scale as they decode.
         source.natural = stored;
         const QSize display = fitWithin(source.natural, box);
+        if (!decodeDisplay)
+            return std::make_shared<RasterPicture>(std::move(source), QImage());
         if (PictureRef shared = fromSharedThumbnail(source, display))
             return shared;
         QImage image = decodeFile(file, source, display);
@@ -151,6 +155,8 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
         source.natural = QSize(iconSizeAsked(size), iconSizeAsked(size));
 
     const QSize display = fitWithin(source.natural, box);
+    if (!decodeDisplay)
+        return std::make_shared<RasterPicture>(std::move(source), QImage());
     // A thumbnail that the desktop's thumbnailers already made, or a camera's embedded one, where
     // it is big enough, spares the decode of the photo.
     if (header.format == PictureFormat::Jpeg) {
@@ -167,6 +173,18 @@ PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourD
     if (image.size() != display)
         throw Error(err::InvalidPicture);
     return std::make_shared<RasterPicture>(std::move(source), std::move(image));
+}
+
+} // namespace
+
+PictureRef loadPictureFromHost(const QByteArray& hostPath, int size, int colourDepth,
+                               QSize displayBox) {
+    (void)colourDepth;
+    return load(hostPath, size, displayBox, true);
+}
+
+PictureRef loadPictureForViewer(const QByteArray& hostPath) {
+    return load(hostPath, 0, {}, false);
 }
 
 void prefetchFull(const PictureRef& picture) {

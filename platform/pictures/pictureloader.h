@@ -46,6 +46,13 @@ PictureRef loadPicture(const QString& windowsPath, int size = 0, int colourDepth
 PictureRef loadPictureFromHost(const QByteArray& hostPath, int size = 0, int colourDepth = 0,
                                QSize displayBox = {});
 
+/// The picture of a host path as the viewer shows it first, before any thumbnail of it exists:
+/// loaded and checked as loadPictureFromHost does, but a raster picture is made from its header
+/// alone, with no display image (nothing stands in until the viewer's part is decoded), so that
+/// the part's decode does not wait for a thumbnail's. A metafile is played at the default box.
+/// Throws as loadPictureFromHost. Thread-safe.
+PictureRef loadPictureForViewer(const QByteArray& hostPath);
+
 /// The largest size of natural's proportions within box, never bigger than natural itself and at
 /// least 1 x 1; each side rounded to the nearest pixel. The display image has this size, so a
 /// caller that sizes its control with it finds the display image ready.

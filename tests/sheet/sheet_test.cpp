@@ -3,6 +3,7 @@
 #include "app/requestloop.h"
 #include "busy_workers.h"
 #include "platform/controls/runtime.h"
+#include "platform/core/fscalls.h"
 #include "program/layout.h"
 #include "sheet/folder_prefetch.h"
 #include "sheet/sheet.h"
@@ -20,9 +21,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -158,6 +164,66 @@ TEST_F(SheetTest, AFileThatDoesNotDecodeKeepsItsBoxAndCaptionInItsPlace) {
     EXPECT_EQ(foto->Foto1(2).left(), 1410);
     EXPECT_EQ(foto->Foto1(3).left(), 2820);
     EXPECT_NE(foto->Foto1(3).picture(), nullptr);
+}
+
+// The decode of p01.bmp is held at its file's opening (on a worker) until the test lets it go.
+std::atomic<bool> slowFileGoes{true};
+
+void holdSlowFile(const char* hostPath) {
+    if (hostPath && QByteArray(hostPath).endsWith("/p01.bmp") &&
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        while (!slowFileGoes.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A picture whose decode is slow never holds back the ones after it: they are placed in list
+// order and drawn as their decodes are done, its thumbnail placed first in its box without its
+// picture, which is drawn into it once its decode is done.
+TEST_F(SheetTest, ASlowPictureHoldsBackNoneAfterItAndIsDrawnWhenDone) {
+    const QString path = folder(QStringLiteral("lenta"), 6);
+    slowFileGoes = false;
+    platform::fscalls::setPathWatcher(holdSlowFile);
+    struct Restore {
+        ~Restore() {
+            slowFileGoes = true;
+            platform::fscalls::setPathWatcher(nullptr);
+        }
+    } restore;
+    bool othersFirst = false;
+    int looks = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const auto drawn = [&](int k) {
+            return foto->Foto1.exists(k) && foto->Foto1(k).visible() &&
+                   foto->Foto1(k).picture() != nullptr;
+        };
+        bool after = true;
+        for (int k = 2; k <= 6; ++k)
+            after = after && drawn(k);
+        if (after && foto->Foto1.exists(1) && foto->Foto1(1).visible() && !drawn(1))
+            othersFirst = true;
+        // Let it go once the others are drawn (or, should they never come, after many looks).
+        if (othersFirst || ++looks > 1000)
+            slowFileGoes = true;
+    });
+    look.start(5);
+    MostraCartella(path);
+    look.stop();
+    EXPECT_TRUE(othersFirst) << "the thumbnails after the slow one waited for it";
+    ASSERT_EQ(shown(), 6);
+    for (int k = 1; k <= 6; ++k) {
+        ASSERT_NE(foto->Foto1(k).picture(), nullptr) << k;
+        EXPECT_EQ(foto->Label1(k).caption(),
+                  QStringLiteral("p%1.bmp").arg(k, 2, 10, QLatin1Char('0')));
+        if (k > 1) {
+            const auto& t = foto->Foto1(k);
+            const auto& before = foto->Foto1(k - 1);
+            EXPECT_TRUE(t.top() > before.top() ||
+                        (t.top() == before.top() && t.left() > before.left()))
+                << k << " in list order";
+        }
+    }
+    EXPECT_EQ(foto->Foto1(1).left(), 0.0f);
 }
 
 TEST_F(SheetTest, TheSameFolderFilledTwiceGivesTheSameSheet) {

@@ -186,6 +186,29 @@ TEST(JpegResume, AStreamResumedAtARowDecodesTheFileRows) {
     }
 }
 
+// The made-up row of a greyscale file three blocks wide with libjpeg's standard tables, whose
+// row 1 begins at bit 5 of its byte with the DC value at 700: the first block's difference +700
+// (size 10), one AC coefficient of 3 bits in it so that the row ends 5 bits into a byte, the
+// other two blocks flat; then the low 3 bits of the file's byte, and the file's bytes after it.
+TEST(JpegResume, TheMadeUpRowTakesTheDcValueAndEndsOnTheFilesBit) {
+    const QByteArray file = writtenJpeg(JpegKinds[4], QSize(24, 32));
+    const jpeg::Layout layout = layoutOf(file);
+    ASSERT_EQ(layout.mcusPerRow, 3);
+    const QByteArray header = file.left(layout.dataStart);
+    jpeg::Mark mark;
+    mark.bit = std::uint64_t(layout.dataStart + 40) * 8 + 5;
+    mark.mcu = 3;
+    mark.dc[0] = 700;
+    for (const auto& [byte, next] : {std::pair{0x6B, 41}, std::pair{0xFF, 42}}) {
+        const auto resumed = jpeg::resumeAtRow(layout, header, mark, std::uint8_t(byte), 1);
+        ASSERT_TRUE(resumed);
+        const QByteArray head = jpeg::withHeight(layout, header, 8 + 32 - 8);
+        const char last = char(0b01010000 | (byte & 7));
+        EXPECT_EQ(resumed->head, head + QByteArray("\xFE\xAF\x0D\x14", 4) + last);
+        EXPECT_EQ(resumed->continueFrom, layout.dataStart + next);
+    }
+}
+
 TEST(JpegResume, OnlySequentialFilesAreResumed) {
     jpeg::Layout layout;
     const JpegKind restarts{"restarts", 3, 2, 2, false, false, 0, 7};

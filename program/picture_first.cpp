@@ -1,0 +1,128 @@
+#include "program/picture_first.h"
+
+#include "app/foto.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/core/guard.h"
+#include "platform/core/readbatch.h"
+#include "platform/files/argumentpath.h"
+#include "platform/files/folderlisting.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/pictureloader.h"
+#include "viewer/viewer_title.h"
+#include "viewer/zoom.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace program {
+
+namespace {
+
+// What the reads found; shared with them, as a read may outlive the start (the program may end
+// while one is stuck).
+struct Found {
+    platform::ArgumentPath where;
+    QString folder; ///< the picture's folder, a drive root ending with "\"
+    QString name;   ///< its file name
+    platform::PictureRef picture;
+    std::optional<QList<platform::FolderEntry>> files;
+};
+
+std::shared_ptr<Found> found;
+std::unique_ptr<platform::ReadBatch> reads;
+bool shown = false;
+
+// Where the path lies, and its folder and name when it is a file of a drive.
+void locate(Found& f, const QByteArray& path) {
+    f.where = platform::locateArgument(path);
+    if (f.where.kind != platform::ArgumentPath::Kind::File)
+        return;
+    const QString& file = f.where.windowsPath;
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('\\'));
+    f.name = file.mid(slash + 1);
+    f.folder = slash == 2 ? file.left(3) : file.left(slash);
+}
+
+// The picture's number among the files of its folder that the file list's pattern shows, and
+// how many they are: what the sheet will make of the folder. Nothing when it is not among them.
+std::optional<std::pair<std::int32_t, std::int32_t>> placeInFolder(const Found& f) {
+    if (!f.files)
+        return std::nullopt;
+    const platform::FileNamePattern pattern(vistolo::FOTO().File1.pattern());
+    std::int32_t count = 0;
+    std::int32_t index = 0;
+    for (const platform::FolderEntry& e : *f.files) {
+        if (!pattern.matches(e.name))
+            continue;
+        ++count;
+        if (e.name == f.name)
+            index = count;
+    }
+    if (index == 0)
+        return std::nullopt;
+    return std::make_pair(index, count);
+}
+
+// Lets events run until the viewer shows its picture's own part, or is closed.
+void waitUntilSharp() {
+    vistolo::Zoom& zoom = vistolo::ZOOM();
+    const auto done = [&] { return !zoom.isLoaded() || zoom.Image1.naturalPartReady(); };
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(5);
+    loop.exec();
+}
+
+} // namespace
+
+void beginPictureFirst(const QByteArray& path) {
+    found = std::make_shared<Found>();
+    reads = std::make_unique<platform::ReadBatch>(platform::Priority::Shown);
+    platform::ReadBatch* batch = reads.get();
+    reads->add([f = found, path, batch] {
+        locate(*f, path);
+        if (f->where.kind != platform::ArgumentPath::Kind::File)
+            return;
+        // The folder's files are read beside the picture's header.
+        batch->add(
+            [f] { f->files = platform::listFolderAt(f->folder, platform::FolderFilter::Files); });
+        f->picture = platform::loadPictureForViewer(platform::hostPath(f->where.windowsPath));
+    });
+}
+
+void showPictureFirst() {
+    shown = false;
+    if (!reads)
+        return;
+    // A picture that does not load, or a folder that cannot be listed, is left to the sheet.
+    const bool read = platform::guarded::step([] { reads->wait(true); });
+    reads.reset();
+    const std::shared_ptr<Found> f = std::exchange(found, nullptr);
+    if (!read || !f->picture)
+        return;
+    const auto place = placeInFolder(*f);
+    if (!place)
+        return;
+    platform::guarded::step([&] {
+        vistolo::ZOOM().showBeforeSheet({f->picture, place->first, place->second,
+                                         vistolo::viewerTitle(place->first, f->folder, f->name)});
+        shown = true;
+    });
+    if (shown)
+        platform::guarded::step([] { waitUntilSharp(); });
+}
+
+bool pictureShownFirst() {
+    return shown;
+}
+
+} // namespace program
