@@ -4,6 +4,7 @@
 #include "platform/accessibility/accessibility.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/dispatch.h"
+#include "platform/controls/screenprofile.h"
 #include "platform/core/memory.h"
 #include "platform/core/scheduler.h"
 #include "platform/files/environment.h"
@@ -41,6 +42,8 @@ int run(int argc, char** argv) {
     platform::accessibility::install();
     // Making the window reads its images from the data folder: a failure there (the
     // data missing) shows the error box and ends with code 1, as a failure of Load does.
+    // The pictures come in the colours of the screen the program starts on.
+    platform::useScreenProfileOf(nullptr);
     std::unique_ptr<vistolo::Foto> foto;
     // A picture named is read at once, while the window is made: the viewer opens on it first.
     if (!line.path.isEmpty())

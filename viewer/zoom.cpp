@@ -3,6 +3,7 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/controls/runtime.h"
+#include "platform/controls/screenprofile.h"
 #include "platform/core/guard.h"
 #include "platform/core/twips.h"
 #include "viewer/viewer_title.h"
@@ -81,6 +82,8 @@ void Zoom::Form_Load() {
         // there, which a place worked out on the whole screen could leave under a panel.
         leavePlaceToSystem();
     }
+    // The pictures in the colours of that screen, as the desktop announces them now.
+    platform::useScreenProfileOf(f.widget());
     direction_ = 1;
     fast_ = false;
     sinceStep_.invalidate();

@@ -5,6 +5,8 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/pictureloader.h"
 
+#include "bench/median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,22 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
-namespace {
-
-double medianMs(int runs, const std::function<void()>& work) {
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -59,19 +45,19 @@ int main(int argc, char** argv) {
     std::printf("photo: 4000 x 3000 JPEG of %lld bytes, %d runs each\n",
                 static_cast<long long>(QFile(file).size()), runs);
 
-    const double scaled = medianMs(runs, [&] {
+    const double scaled = bench::medianMs(runs, [&] {
         const platform::PictureRef p = platform::loadPictureFromHost(host, 0, 0, QSize(94, 94));
         if (p->imageAt(QSize(94, 71)).isNull())
             std::fprintf(stderr, "no thumbnail\n");
     });
-    const double shrunk = medianMs(runs, [&] {
+    const double shrunk = bench::medianMs(runs, [&] {
         QImageReader reader(file, "jpeg");
         const QImage full = reader.read();
         if (full.scaled(94, 71, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).isNull())
             std::fprintf(stderr, "no reference thumbnail\n");
     });
     const platform::PictureRef picture = platform::loadPictureFromHost(host);
-    const double full = medianMs(runs, [&] {
+    const double full = bench::medianMs(runs, [&] {
         platform::DecodeCache::instance().clear();
         if (picture->imageAt(QSize(4000, 3000)).isNull())
             std::fprintf(stderr, "no full decode\n");

@@ -16,12 +16,14 @@ struct SizeOfPhotos {
     const char* folder; ///< the folder's name under the benchmark's root
     const char* name;   ///< as the table prints it
     QSize size;
+    bool progressive = false; ///< written as a progressive JPEG (libjpeg's own scans)
 };
 
 constexpr SizeOfPhotos Sizes[] = {
     {"s12", "12 MP", QSize(4000, 3000)},
     {"s48", "48 MP", QSize(8000, 6000)},
     {"s100", "100 MP", QSize(11560, 8670)},
+    {"p48", "48 MP progressive", QSize(8000, 6000), true},
 };
 
 /// The colour of the middle square of photo i: the thirteen hues of a folder 360 / 13 degrees

@@ -1,6 +1,7 @@
 // Makes the viewer benchmark's photos: viewer_photos ROOT makes, where they are missing,
-// ROOT/s12, ROOT/s48 and ROOT/s100 (or those named after ROOT), each of 13 photo-like JPEGs
-// (p00.jpg ... p12.jpg) of 12, 48 and 100 megapixels, marked as bench/viewer/marks.h says.
+// ROOT/s12, ROOT/s48, ROOT/s100 and ROOT/p48 (or those named after ROOT), each of 13 photo-like
+// JPEGs (p00.jpg ... p12.jpg) of 12, 48 and 100 megapixels, and of 48 written progressive, marked
+// as bench/viewer/marks.h says.
 // viewer_photos --launch ROOT makes instead two photos in each: baseline.jpg (photo 0) and
 // progressive.jpg (photo 1), a progressive JPEG.
 #include "bench/sensor_noise.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[first]);
-    // The folders named (s12, s48, s100), or all of them.
+    // The folders named (s12, s48, s100, p48), or all of them.
     QStringList only;
     for (int i = first + 1; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
@@ -95,13 +96,15 @@ int main(int argc, char** argv) {
         const QString folder = root + '/' + s.folder;
         QDir().mkpath(folder);
         if (launch) {
+            if (s.progressive)
+                continue; // the launch has a progressive photo of each size already
             wanted.push_back({folder + QStringLiteral("/baseline.jpg"), 0, s.size, false});
             wanted.push_back({folder + QStringLiteral("/progressive.jpg"), 1, s.size, true});
             continue;
         }
         for (int i = 0; i < PhotosPerSize; ++i)
             wanted.push_back({folder + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
-                              i, s.size, false});
+                              i, s.size, s.progressive});
     }
     std::vector<QFuture<bool>> jobs;
     for (const Made& m : wanted) {

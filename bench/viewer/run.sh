@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The viewer as the user sees it, beside feh at 100 %: the real program under a private Xvfb of
 # 1920 x 1080, clicks sent through the X server, the screen read back from Xvfb's frame buffer.
-# For photos of 12, 48 and 100 MP (13 of each, made once by viewer_photos), the time from a click
-# to the photo's stand-in (its colour: Vistolo's enlarged thumbnail) and to the photo itself
-# (sharp: the single-pixel squares at its centre), median and 95th percentile of 12 steps, at 2
-# and at 10 clicks a second and at full pace (each click as soon as the photo before it is
+# For photos of 12, 48 and 100 MP and progressive ones of 48 MP (13 of each, made once by
+# viewer_photos), the time from a click to the photo's stand-in (its colour: Vistolo's enlarged
+# thumbnail) and to the photo itself (sharp: the single-pixel squares at its centre), median and
+# 95th percentile of 12 steps, at 2 and at 10 clicks a second and at full pace (each click as soon as the photo before it is
 # sharp); feh (-g 1920x1080, stepped with its own keys) gets the same steps in the same run.
 # Also: the first opening (a click on the first thumbnail to the photo sharp in the viewer) and
 # each program's peak resident memory.
-# Usage: bench/viewer/run.sh [BUILD-FOLDER] [PHOTO-ROOT]; VIEWER_BENCH_SIZES="s48" measures only
-# those sizes, VIEWER_PROBE_EACH=1 prints each step's times too.
+# Usage: bench/viewer/run.sh [BUILD-FOLDER] [PHOTO-ROOT]; VIEWER_BENCH_SIZES="s48 p48" measures
+# only those sizes, VIEWER_PROBE_EACH=1 prints each step's times too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -19,7 +19,8 @@ root=${2:-/tmp/vistolo-viewer-screen}
 # Configured again: the probe is built only where XTest's headers are.
 cmake "$build" >/dev/null
 cmake --build "$build" --target vistolo viewer_photos viewer_probe -j6 >/dev/null
-"$build/bench/viewer/viewer_photos" "$root"
+# shellcheck disable=SC2086 # the sizes named are the folders to make, one word each
+"$build/bench/viewer/viewer_photos" "$root" ${VIEWER_BENCH_SIZES:-}
 program="$build/vistolo"
 probe="$build/bench/viewer/viewer_probe"
 
@@ -38,12 +39,20 @@ peak_mb() {
     awk '/VmHWM/ {printf "%d", $2 / 1024}' "/proc/$1/status"
 }
 
+# size_name FOLDER: s48 is "48 MP", p48 "48 MP pr." (progressive).
+size_name() {
+    case $1 in
+    p*) echo "${1#p} MP pr." ;;
+    *) echo "${1#s} MP" ;;
+    esac
+}
+
 # The three paces: forward, back and forward again, from these photos.
 paces=("0 1 12 2" "12 -1 12 10" "0 1 12 full")
 pace_names=("2/s" "10/s" "full")
 
 declare -A ours feh opened memory fehmemory
-sizes=${VIEWER_BENCH_SIZES:-s12 s48 s100}
+sizes=${VIEWER_BENCH_SIZES:-s12 s48 s100 p48}
 for size in $sizes; do
     dir="$root/$size"
     cat "$dir"/*.jpg >/dev/null # the page cache warm, as for a folder just browsed
@@ -80,18 +89,18 @@ done
 echo "screen 1920 x 1080 (Xvfb); $(nproc) cores; 12 steps a pace; milliseconds from the click"
 echo "(or key) to the photo on the screen, median / 95th percentile; 'never': steps whose photo"
 echo "never showed sharp; of 12 steps the 95th percentile is the slowest"
-printf '%-7s %-5s | %-16s %-16s %-5s | %-16s %-5s\n' size pace "Vistolo stand-in" \
+printf '%-11s %-5s | %-16s %-16s %-5s | %-16s %-5s\n' size pace "Vistolo stand-in" \
     "Vistolo sharp" never "feh sharp" never
 for size in $sizes; do
     for p in 0 1 2; do
         read -r _ sm s9 _ hm h9 _ hn <<<"${ours[$size,$p]}"
         read -r _ _ _ _ fm f9 _ fn <<<"${feh[$size,$p]}"
-        printf '%-7s %-5s | %7s / %-6s %7s / %-6s %-5s | %7s / %-6s %-5s\n' "${size#s} MP" \
+        printf '%-11s %-5s | %7s / %-6s %7s / %-6s %-5s | %7s / %-6s %-5s\n' "$(size_name "$size")" \
             "${pace_names[$p]}" "$sm" "$s9" "$hm" "$h9" "$hn" "$fm" "$f9" "$fn"
     done
 done
 for size in $sizes; do
     read -r _ os oh <<<"${opened[$size]}"
-    echo "${size#s} MP: first opening stand-in $os ms, sharp $oh ms; peak memory Vistolo" \
+    echo "$(size_name "$size"): first opening stand-in $os ms, sharp $oh ms; peak memory Vistolo" \
         "${memory[$size]} MB, feh ${fehmemory[$size]} MB"
 done

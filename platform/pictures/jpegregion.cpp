@@ -122,15 +122,7 @@ void copyRow(const JSAMPLE* from, J_COLOR_SPACE space, int width, uchar* to) {
     case JCS_GRAYSCALE:
         std::memcpy(to, from, static_cast<size_t>(width));
         break;
-    case JCS_CMYK: {
-        auto* out = reinterpret_cast<QRgb*>(to);
-        for (int i = 0; i < width; ++i, from += 4) {
-            const int k = from[3];
-            out[i] = qRgb(k * from[0] / 255, k * from[1] / 255, k * from[2] / 255);
-        }
-        break;
-    }
-    default:
+    default: // colours, or a CMYK file's inks as they are, for its profile to convert
         std::memcpy(to, from, static_cast<size_t>(width) * 4);
         break;
     }
@@ -150,6 +142,9 @@ struct Output {
     uchar* rows = nullptr;
     qsizetype stride = 0;
     QImage::Format format = QImage::Format_Invalid;
+    /// libjpeg's DCT scaling: the picture decoded at 1 / scaleDenom (1, 2, 4 or 8), rect given
+    /// at that scale.
+    unsigned scaleDenom = 1;
 };
 
 // The decode itself. Only plain data lives in this frame, so that an error's jump back to it
@@ -196,13 +191,14 @@ bool decode(Job& job, QSize stored, QRect rect, qint64 coefficientBytes, Output&
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const QRect image(0, 0, int(info.image_width), int(info.image_height));
-    if (image.size() != stored || !image.contains(rect)) {
+    info.scale_num = 1;
+    info.scale_denom = out.scaleDenom;
+    jpeg_calc_output_dimensions(&info);
+    const QRect image(0, 0, int(info.output_width), int(info.output_height));
+    if (QSize(int(info.image_width), int(info.image_height)) != stored || !image.contains(rect)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.scale_num = 1;
-    info.scale_denom = 1;
     // A block row and column of margin: the upsampling of the part's edge pixels takes the
     // neighbours a whole decode gives them, not the edge of the cropped rows repeated.
     const int marginX = info.max_h_samp_factor * DCTSIZE;
@@ -498,6 +494,25 @@ QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coef
     if (!decodeFrom(&device, {}, {}, 0, stored, rect, coefficientBytes, out, &reserved))
         return {};
     return part;
+}
+
+QImage decodeJpegScaled(QIODevice& device, QSize stored, QSize atLeast, qint64 coefficientBytes) {
+    unsigned denom = 1;
+    while (denom < 8 && stored.width() / int(2 * denom) >= atLeast.width() &&
+           stored.height() / int(2 * denom) >= atLeast.height())
+        denom *= 2;
+    // libjpeg rounds a scaled side up.
+    const QSize scaled((stored.width() + int(denom) - 1) / int(denom),
+                       (stored.height() + int(denom) - 1) / int(denom));
+    QImage image;
+    Output out;
+    out.image = &image;
+    out.scaleDenom = denom;
+    std::unique_ptr<decodebudget::Reservation> reserved;
+    if (!decodeFrom(&device, {}, {}, 0, stored, QRect(QPoint(0, 0), scaled), coefficientBytes, out,
+                    &reserved))
+        return {};
+    return image;
 }
 
 QImage decodeJpegRegionInBands(QIODevice& device, QSize stored, QRect rect) {

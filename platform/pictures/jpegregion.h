@@ -19,8 +19,9 @@ namespace platform {
 /// stream resumed there (jpegresume.h), with them the stream begun where an interval does
 /// (jpegrestart.h). Any other is decoded from where the device stands, the rows above the part
 /// walked by libjpeg. Both give the same pixels.
-/// Format_RGB32, or Format_Grayscale8 for a greyscale file; a CMYK file's inverted inks (as
-/// photo editors write them) are multiplied by their black, as Qt's reader does. A file that ends
+/// Format_RGB32, or Format_Grayscale8 for a greyscale file; a CMYK file's inks are kept as the
+/// file holds them (C, M, Y, K bytes in memory order) in a Format_RGB32 image, for its profile
+/// to convert (colour.h). A file that ends
 /// early decodes its missing rows grey, as Qt's reader does. The decode reserves its bytes in the
 /// decode budget (decodebudget.h) before it allocates: the part, a row, coefficientBytes (a
 /// multi-scan JPEG's coefficients) and a megabyte for the library's tables and rows. Null when the
@@ -28,6 +29,12 @@ namespace platform {
 /// this thread was cancelled (decodecancel.h: it stops at the next read of the file). Throws
 /// nothing.
 QImage decodeJpegRegion(QIODevice& device, QSize stored, QRect rect, qint64 coefficientBytes);
+
+/// The whole picture scaled by libjpeg's DCT scaling, by the largest of 1/2, 1/4 and 1/8 that
+/// keeps it at least atLeast (or not at all), decoded from where the device stands: the
+/// thumbnail of a CMYK file, whose inks Qt's reader would multiply out. Pixels, reservation and
+/// failures as decodeJpegRegion's.
+QImage decodeJpegScaled(QIODevice& device, QSize stored, QSize atLeast, qint64 coefficientBytes);
 
 /// The part decoded only in bands from streams that begin at MCU rows above them, as
 /// decodeJpegRegion decodes a part low in a big file, whatever the file's size and however near

@@ -1,6 +1,7 @@
 #include "platform/pictures/picturefile.h"
 
 #include "platform/core/error.h"
+#include "platform/pictures/colourfacts.h"
 #include "platform/pictures/decodebudget.h"
 #include "platform/pictures/filecursor.h"
 #include "platform/pictures/jpegsegments.h"
@@ -92,6 +93,8 @@ PictureHeader jpegHeader(const HostFile& file) {
     const bool endsWithEoi = file.readAt(file.size() - 2, 2) == QByteArray("\xFF\xD9", 2);
     FileCursor c(file, 2);
     bool inScan = false;
+    colour::IccChunks icc;
+    bool adobe = false;
     int segments = 0;
     for (;;) {
         int m = -1;
@@ -136,8 +139,19 @@ PictureHeader jpegHeader(const HostFile& file) {
             frame.marker = m;
             readFrame(c, h.size, frame);
         }
-        if (m == 0xDA && frame.firstScanComponents == 0)
+        if (m == 0xE2)
+            icc.add(file, body, length - 2);
+        if (m == 0xEE && length >= 7)
+            adobe = adobe || file.readAt(body, 5) == "Adobe";
+        if (m == 0xDA && frame.firstScanComponents == 0) {
             frame.firstScanComponents = c.byte();
+            // What the header says of the colours is all before the first scan.
+            h.colours.space = frame.components == 4   ? colour::Space::Cmyk
+                              : frame.components == 1 ? colour::Space::Grey
+                                                      : colour::Space::Rgb;
+            h.colours.invertedInks = adobe && frame.components == 4;
+            h.colours.icc = icc.assemble(file);
+        }
         if (!c.seek(body + length - 2))
             return h;
         if (m == 0xDA) {
@@ -268,6 +282,7 @@ PictureHeader bmpHeader(const HostFile& file) {
     if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || bitCount <= 0)
         return h;
     h.size = QSize(int(width), int(height));
+    h.colours = colour::bmpFacts(file, headerSize);
     const qint64 start = std::max<qint64>(offBits, 14 + qint64(headerSize));
     switch (compression) {
     case 0:   // RGB
@@ -331,7 +346,10 @@ PictureHeader iconHeader(const HostFile& file, int count) {
             image = file.readAt(offset, 40);
             imageAt = offset;
         }
+        e.offset = offset;
+        e.bytes = bytes;
         if (image.startsWith("\x89PNG\r\n\x1A\n") && image.size() >= 24) {
+            e.png = true;
             e.size = claimed(qFromBigEndian<quint32>(image.constData() + 16),
                              qFromBigEndian<quint32>(image.constData() + 20));
             e.bitCount = 32;
@@ -382,6 +400,10 @@ PictureHeader readPictureHeader(const HostFile& file) {
     if (head.size() >= 6 && le16(head, 0) == 0 && (type == 1 || type == 2) && count > 0)
         return iconHeader(file, count);
     return {};
+}
+
+colour::Facts iconColourFacts(const HostFile& file, const IconEntry& entry) {
+    return entry.png ? colour::pngFacts(file, entry.offset, entry.bytes) : colour::Facts();
 }
 
 std::unique_ptr<QIODevice> readerDevice(const HostFile& file, PictureFormat format) {

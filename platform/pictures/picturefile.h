@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/hostfile.h"
+#include "platform/pictures/colour.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +24,11 @@ constexpr int MaxIconSide = 1024;
 struct IconEntry {
     QSize size;
     int bitCount = 0;
+    /// Where its image lies in the file, and whether that is a PNG (whose chunks may say what
+    /// its colours are).
+    qint64 offset = 0;
+    qint64 bytes = 0;
+    bool png = false;
 };
 
 struct PictureHeader {
@@ -37,11 +43,16 @@ struct PictureHeader {
     /// A progressive or multi-scan JPEG's buffer of coefficients, which its decode holds
     /// whatever the size it is decoded at; 0 for the others.
     qint64 coefficientBytes = 0;
+    /// What the file says of its colours (an icon's are its chosen image's: colourFactsOf).
+    colour::Facts colours;
 };
 
 /// Reads a file's header, deciding the format from the content alone, never from the name.
 /// An unknown or malformed header gives format Unknown.
 PictureHeader readPictureHeader(const HostFile& file);
+
+/// What an icon's image says of its colours: a PNG's chunks; sRGB for a bitmap.
+colour::Facts iconColourFacts(const HostFile& file, const IconEntry& entry);
 
 /// The device Qt's decoder reads a picture file of the format through: a JPEG's ends once the
 /// file has begun more segments than any real one carries (jpegsegments.h).

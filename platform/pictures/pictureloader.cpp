@@ -39,7 +39,9 @@ constexpr int LargeIcon = 32;
 // The picture with the thumbnail that the desktop's thumbnailers made of its file as its display
 // image, where the shared cache holds one that can stand for it; null otherwise.
 PictureRef fromSharedThumbnail(RasterSource& source, QSize display) {
-    QImage shared = sharedThumbnail(source.hostPath, source.identity, source.natural, display);
+    // The desktop's thumbnailers write sRGB.
+    QImage shared = colour::toScreen(
+        sharedThumbnail(source.hostPath, source.identity, source.natural, display), {});
     if (shared.isNull())
         return nullptr;
     return std::make_shared<RasterPicture>(std::move(source), std::move(shared));
@@ -120,6 +122,10 @@ PictureRef load(const QByteArray& hostPath, int size, QSize displayBox, bool dec
     if (!header.complete || !decodelimits::withinPixelLimit(stored))
         throw Error(err::InvalidPicture);
 
+    // An icon's colours are those of the image chosen.
+    if (header.format == PictureFormat::Icon)
+        source.colours =
+            colour::conversionFor(iconColourFacts(file, header.icons.at(source.imageIndex)));
     const QSize box = displayBox.isEmpty() ? DefaultDisplayBox : displayBox;
     if (header.format == PictureFormat::Bmp || header.format == PictureFormat::Gif) {
         // Our decoders read the header as the check above did, and scale as they decode.

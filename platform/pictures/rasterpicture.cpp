@@ -8,7 +8,8 @@
 #include "platform/pictures/decodecache.h"
 #include "platform/pictures/decodelimits.h"
 #include "platform/pictures/gifdecoder.h"
-#include "platform/pictures/jpegdcscan.h"
+#include "platform/pictures/jpegprogressive.h"
+#include "platform/pictures/jpegregion.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/regiondecode.h"
 
@@ -85,6 +86,7 @@ RasterSource rasterSource(const QByteArray& hostPath, const HostFile& file,
     source.format = header.format;
     source.coefficientBytes = header.coefficientBytes;
     source.natural = header.size;
+    source.colours = colour::conversionFor(header.colours);
     return source;
 }
 
@@ -129,7 +131,7 @@ QImage decodeOurs(const HostFile& file, const RasterSource& source, QSize size) 
     if (!decoder.isValid() || decoder.size() != source.natural)
         return {};
     const decodebudget::Reservation reserved(decoder.workingBytes(size));
-    return decoder.decode(size);
+    return colour::toScreen(decoder.decode(size), source.colours);
 }
 
 } // namespace
@@ -148,13 +150,37 @@ bool readAtAnEighth(QSize stored, QSize scaled) {
 
 } // namespace
 
+namespace {
+
+// A CMYK JPEG's inks decoded by libjpeg's DCT scaling and converted through its profile before
+// they are scaled: Qt's reader would multiply them out first.
+QImage readCmykJpeg(QImageReader& reader, const RasterSource& source, QSize size) {
+    QIODevice* device = reader.device();
+    const QImageIOHandler::Transformations t = reader.transformation();
+    if (!device || !device->seek(0))
+        return {};
+    const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
+    QImage image = colour::toScreen(decodeJpegScaled(*device, stored,
+                                                     source.transposed ? size.transposed() : size,
+                                                     source.coefficientBytes),
+                                    source.colours);
+    if (image.isNull())
+        return image;
+    image = oriented(image, t);
+    return image.size() == size
+               ? image
+               : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QSize size) {
     if (source.format != PictureFormat::Jpeg || source.coefficientBytes == 0)
         return {};
     const QSize stored = source.transposed ? source.natural.transposed() : source.natural;
     if (!readAtAnEighth(stored, source.transposed ? size.transposed() : size))
         return {};
-    jpeg::DcScans scans(file);
+    jpeg::ProgressiveStream scans(file);
     if (!scans.valid())
         return {};
     // What the decode of the whole file would hold, less its coefficients, and the values kept
@@ -172,8 +198,12 @@ QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QS
     reader.setAutoTransform(true);
     if (reader.size() != stored)
         return {};
+    if (source.colours.space == colour::Space::Cmyk) {
+        const QImage image = readCmykJpeg(reader, source, size);
+        return image.size() == size ? image : QImage();
+    }
     const QImage image = readAtSize(reader, size, source.transposed);
-    return image.size() == size ? image : QImage();
+    return image.size() == size ? colour::toScreen(image, source.colours) : QImage();
 }
 
 QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) {
@@ -199,9 +229,13 @@ QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size) 
 }
 
 QImage readWithQt(QImageReader& reader, const RasterSource& source, QSize size) {
+    if (source.format == PictureFormat::Jpeg && source.colours.space == colour::Space::Cmyk) {
+        const QImage image = readCmykJpeg(reader, source, size);
+        return image.size() == size ? image : QImage();
+    }
     const decodebudget::Reservation reserved(qtDecodeBytes(source, size));
     const QImage image = readAtSize(reader, size, source.transposed);
-    return image.size() == size ? image : QImage();
+    return image.size() == size ? colour::toScreen(image, source.colours) : QImage();
 }
 
 QImage decodeRaster(const RasterSource& source, QSize size) {
@@ -239,7 +273,9 @@ double RasterPicture::heightHiMetric() const {
 }
 
 QByteArray RasterPicture::cacheKey(QSize size) const {
-    return keyPrefix_ + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+    // A decode is in the colours of the screen it was made for.
+    return keyPrefix_ + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) +
+           '@' + QByteArray::number(colour::screenProfileGeneration());
 }
 
 QImage RasterPicture::imageAt(QSize size) const {

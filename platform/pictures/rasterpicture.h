@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pictures/colour.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturefile.h"
 
@@ -23,6 +24,7 @@ struct RasterSource {
     bool transposed = false;     ///< the EXIF orientation swaps width and height
     QSize natural;               ///< in pixels, after the orientation
     qint64 coefficientBytes = 0; ///< a multi-scan JPEG's coefficients (PictureHeader)
+    colour::Conversion colours;  ///< from what the file says of its colours to the screen's
 };
 
 /// The source of a file as its header describes it: its path, its state, its format and its
@@ -31,13 +33,14 @@ RasterSource rasterSource(const QByteArray& hostPath, const HostFile& file,
                           const PictureHeader& header);
 
 /// Decodes an open file of the source's format at a size given after the orientation, within a
-/// reservation of the decode budget (decodebudget.h) for what the decode holds. BMP and GIF go
+/// reservation of the decode budget (decodebudget.h) for what the decode holds, its colours
+/// converted to the screen's (colour.h). BMP and GIF go
 /// through our decoders, which scale as they decode; JPEG through Qt's, which scales by libjpeg's
 /// DCT scaling; an icon's image (at most MaxIconSide a side) is decoded by Qt and then scaled.
 /// Null when the file does not decode as its header promised. Throws nothing.
 QImage decodeFile(const HostFile& file, const RasterSource& source, QSize size);
 /// A progressive JPEG at a size that libjpeg decodes at an eighth of the picture's, made from
-/// the file's DC scans alone (jpegdcscan.h), with the pixels decodeFile gives; null when the
+/// the file's DC scans alone (jpegprogressive.h), with the pixels decodeFile gives; null when the
 /// file is of another kind, the size needs more than the DC values, or the file is not one whose
 /// DC scans are read here: decodeFile, or readWithQt, then decodes it whole.
 QImage decodeFromFirstScans(const HostFile& file, const RasterSource& source, QSize size);

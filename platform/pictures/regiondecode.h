@@ -14,6 +14,9 @@ namespace platform {
 /// rectangle of the oriented image comes from. stored is the stored image's size.
 QRect storedRect(QRect oriented, QSize stored, QImageIOHandler::Transformations transformation);
 
+/// An image as the file stores it turned by the EXIF orientation, as Qt's reader turns it.
+QImage oriented(const QImage& stored, QImageIOHandler::Transformations transformation);
+
 /// Whether the source's format decodes a region without decoding the whole picture.
 bool decodesRegions(const RasterSource& source);
 

@@ -420,4 +420,14 @@ bool resetPeakResident() {
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+QImage inksAsQtShowsThem(const QImage& inks) {
+    QImage out(inks.size(), QImage::Format_RGB32);
+    for (int y = 0; y < inks.height(); ++y) {
+        const uchar* in = inks.constScanLine(y);
+        for (int x = 0; x < inks.width(); ++x, in += 4)
+            out.setPixel(x, y, qRgb(in[3] * in[0] / 255, in[3] * in[1] / 255, in[3] * in[2] / 255));
+    }
+    return out;
+}
+
 } // namespace picture_fixtures

@@ -85,6 +85,10 @@ QByteArray lzw(const QList<int>& indices, int minimumCodeSize);
 /// A JPEG with an EXIF segment holding orientation tag value orientation.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
+/// A CMYK JPEG's inks as the part decode keeps them (C, M, Y, K bytes in a Format_RGB32 image)
+/// multiplied out as Qt's reader shows them: inverted inks, each times the black.
+QImage inksAsQtShowsThem(const QImage& inks);
+
 /// The largest difference of one channel between two images of the same size (255 when their
 /// sizes differ).
 int maxChannelDifference(const QImage& a, const QImage& b);

@@ -34,17 +34,6 @@ protected:
     testing_support::TempFolder temp;
 };
 
-// Parts of a picture of the size natural: its four corners, its edges, at odd offsets and sizes
-// off the blocks, one pixel, and one as wide as the picture.
-QList<QRect> partsOf(QSize natural) {
-    const int w = natural.width();
-    const int h = natural.height();
-    return {QRect(0, 0, 37, 29),           QRect(w - 41, 0, 41, 23), QRect(0, h - 19, 53, 19),
-            QRect(w - 17, h - 33, 17, 33), QRect(13, 27, 101, 77),   QRect(31, 1, 1, 1),
-            QRect(0, 45, w, 17),           QRect(17, 0, 9, h),       QRect(w - 1, h - 1, 1, 1),
-            QRect(64, 48, 64, 48)};
-}
-
 TEST_F(JpegRegion, APartHasThePixelsOfTheWholeDecodeCut) {
     for (const JpegKind& kind : JpegKinds)
         for (const int orientation : {1, 3, 6, 7}) {

@@ -255,9 +255,11 @@ TEST(JpegBands, APartDecodedInBandsHasThePixelsOfTheWholeDecodeCut) {
             QBuffer buffer;
             buffer.setData(file);
             ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-            const QImage got = decodeJpegRegionInBands(buffer, stored, part);
+            QImage got = decodeJpegRegionInBands(buffer, stored, part);
             ASSERT_EQ(got.size(), part.size())
                 << kind.name << " part " << part.x() << "," << part.y();
+            if (kind.components == 4)
+                got = inksAsQtShowsThem(got);
             EXPECT_EQ(maxChannelDifference(got, whole.copy(part)), 0)
                 << kind.name << " part " << part.x() << "," << part.y();
         }

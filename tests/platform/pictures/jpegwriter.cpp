@@ -80,4 +80,13 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
     return file;
 }
 
+QList<QRect> partsOf(QSize natural) {
+    const int w = natural.width();
+    const int h = natural.height();
+    return {QRect(0, 0, 37, 29),           QRect(w - 41, 0, 41, 23), QRect(0, h - 19, 53, 19),
+            QRect(w - 17, h - 33, 17, 33), QRect(13, 27, 101, 77),   QRect(31, 1, 1, 1),
+            QRect(0, 45, w, 17),           QRect(17, 0, 9, h),       QRect(w - 1, h - 1, 1, 1),
+            QRect(64, 48, 64, 48)};
+}
+
 } // namespace picture_fixtures

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QSize>
 
 #include <vector>
@@ -41,5 +43,9 @@ extern const JpegKind JpegKinds[7];
 /// A gradient with noise (so that a pixel from the wrong place or wrongly upsampled differs from
 /// the right one), by default 203 x 157: no whole number of blocks either way.
 QByteArray writtenJpeg(const JpegKind& kind, QSize size = QSize(203, 157));
+
+/// Parts of a picture of the size natural (at least 128 x 96): its four corners, its edges, at
+/// odd offsets and sizes off the blocks, one pixel, and one as wide as the picture.
+QList<QRect> partsOf(QSize natural);
 
 } // namespace picture_fixtures

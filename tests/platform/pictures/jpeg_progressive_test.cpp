@@ -3,14 +3,16 @@
 // without successive approximation, interleaved or one component each, a DC scan that comes after
 // AC scans, restart intervals and an EXIF orientation; and a file whose DC scans cannot be read
 // so (cut short, a code in no table, its DC never refined to the last bit, a baseline file, a
-// size that needs more than the DC values) is decoded whole as before.
+// size that needs more than the DC values) is decoded whole as before. A part at natural size,
+// decoded from a stream of its own blocks, against the whole decode cut: the same pixels for the
+// same kinds, at the picture's corners and edges and off the blocks.
 #include "fixtures.h"
 #include "jpegwriter.h"
 
 #include "platform/core/error.h"
 #include "platform/files/hostfile.h"
 #include "platform/pictures/decodecache.h"
-#include "platform/pictures/jpegdcscan.h"
+#include "platform/pictures/jpegprogressive.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/pictures/pictureloader.h"
 #include "platform/pictures/rasterpicture.h"
@@ -123,7 +125,15 @@ QImage wholeDecode(const QByteArray& file, QSize size) {
     return reader.read();
 }
 
-class JpegDcScan : public ::testing::Test {
+// The same through the loader's decode of a CMYK file's inks from the whole file.
+QImage wholeInksDecode(const QByteArray& hostPath, QSize size) {
+    const HostFile file(hostPath);
+    const RasterSource source = rasterSource(hostPath, file, readPictureHeader(file));
+    return readSource(source,
+                      [&](QImageReader& reader) { return readWithQt(reader, source, size); });
+}
+
+class JpegProgressive : public ::testing::Test {
 protected:
     void SetUp() override { DecodeCache::instance().clear(); }
     void TearDown() override { DecodeCache::instance().clear(); }
@@ -138,7 +148,7 @@ protected:
     }
     static bool readsDcScans(const QByteArray& hostPath) {
         const HostFile file(hostPath);
-        jpeg::DcScans scans(file);
+        jpeg::ProgressiveStream scans(file);
         return !scans.stream().isEmpty();
     }
 
@@ -146,7 +156,7 @@ protected:
     int files = 0;
 };
 
-TEST_F(JpegDcScan, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript) {
+TEST_F(JpegProgressive, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript) {
     // Sizes whose ratio to the picture is 1/8 or smaller: libjpeg's smallest scale, then Qt's
     // own scaling to the size.
     const QSize sizes[] = {QSize(25, 19), QSize(13, 10), QSize(1, 1)};
@@ -157,7 +167,10 @@ TEST_F(JpegDcScan, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript) {
             for (const QSize size : sizes) {
                 const QImage first = fromFirstScans(p, size);
                 ASSERT_EQ(first.size(), size) << s.name << ", " << script.name;
-                const QImage whole = wholeDecode(file, size);
+                // A CMYK file's inks go through its press profile, in the decode of the whole
+                // file as in that of its first scans.
+                const QImage whole =
+                    s.components == 4 ? wholeInksDecode(p, size) : wholeDecode(file, size);
                 ASSERT_EQ(whole.size(), size);
                 EXPECT_EQ(first.convertToFormat(whole.format()), whole)
                     << s.name << ", " << script.name << " at " << size.width() << " x "
@@ -166,7 +179,7 @@ TEST_F(JpegDcScan, GivesThePixelsOfTheWholeDecodeForEverySamplingAndScript) {
         }
 }
 
-TEST_F(JpegDcScan, TheLoadersThumbnailIsTheWholeDecodesAtAnyOrientation) {
+TEST_F(JpegProgressive, TheLoadersThumbnailIsTheWholeDecodesAtAnyOrientation) {
     const Sampling s = Samplings[0];
     for (const Script& script : Scripts)
         for (const int orientation : {1, 6, 8}) {
@@ -184,7 +197,7 @@ TEST_F(JpegDcScan, TheLoadersThumbnailIsTheWholeDecodesAtAnyOrientation) {
         }
 }
 
-TEST_F(JpegDcScan, ASizeThatNeedsTheACValuesIsNotMadeFromTheDcScans) {
+TEST_F(JpegProgressive, ASizeThatNeedsTheACValuesIsNotMadeFromTheDcScans) {
     const QByteArray p = path(progressive(Samplings[0], Scripts[0]));
     // 203 x 157 at 25 x 20 is not quite an eighth down: libjpeg's scale of 2/8.
     EXPECT_TRUE(fromFirstScans(p, QSize(25, 20)).isNull());
@@ -192,13 +205,13 @@ TEST_F(JpegDcScan, ASizeThatNeedsTheACValuesIsNotMadeFromTheDcScans) {
     EXPECT_FALSE(fromFirstScans(p, QSize(25, 19)).isNull());
 }
 
-TEST_F(JpegDcScan, ABaselineFileIsDecodedWhole) {
+TEST_F(JpegProgressive, ABaselineFileIsDecodedWhole) {
     const QByteArray p = path(writtenJpeg(JpegKinds[0]));
     EXPECT_FALSE(readsDcScans(p));
     EXPECT_TRUE(fromFirstScans(p, QSize(25, 19)).isNull());
 }
 
-TEST_F(JpegDcScan, AFileWhoseDcIsNeverRefinedToItsLastBitIsDecodedWhole) {
+TEST_F(JpegProgressive, AFileWhoseDcIsNeverRefinedToItsLastBitIsDecodedWhole) {
     const Script unfinished = {"DC to bit 1",
                                [](int n) {
                                    std::vector<JpegScan> scans = {{allOf(n), 0, 0, 0, 1}};
@@ -221,7 +234,7 @@ qsizetype firstScanData(const QByteArray& file) {
     return sos + 2 + (uchar(file[sos + 2]) << 8 | uchar(file[sos + 3]));
 }
 
-TEST_F(JpegDcScan, AFileCutShortIsRefusedAsBefore) {
+TEST_F(JpegProgressive, AFileCutShortIsRefusedAsBefore) {
     const QByteArray file = progressive(Samplings[0], Scripts[2]);
     const qsizetype dc = firstScanData(file);
     // Within the first DC scan, within the DC refinements, within the AC scans.
@@ -236,7 +249,7 @@ TEST_F(JpegDcScan, AFileCutShortIsRefusedAsBefore) {
     }
 }
 
-TEST_F(JpegDcScan, ACodeInNoTableIsDecodedWholeAsBefore) {
+TEST_F(JpegProgressive, ACodeInNoTableIsDecodedWholeAsBefore) {
     QByteArray file = progressive(Samplings[0], Scripts[1]);
     // Sixteen bits of ones begin no code of a table that libjpeg made.
     file.insert(firstScanData(file), QByteArray("\xFF\x00\xFF\x00", 4));
@@ -247,7 +260,7 @@ TEST_F(JpegDcScan, ACodeInNoTableIsDecodedWholeAsBefore) {
     EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
 }
 
-TEST_F(JpegDcScan, AnACScanThatLibjpegRefusesIsRefusedAsBefore) {
+TEST_F(JpegProgressive, AnACScanThatLibjpegRefusesIsRefusedAsBefore) {
     QByteArray file = progressive(Samplings[0], Scripts[1]);
     // The second scan (the first AC scan) names an AC table that the file never defines.
     const qsizetype second = file.indexOf("\xFF\xDA", firstScanData(file));
@@ -256,6 +269,53 @@ TEST_F(JpegDcScan, AnACScanThatLibjpegRefusesIsRefusedAsBefore) {
     EXPECT_FALSE(readsDcScans(p));
     EXPECT_TRUE(wholeDecode(file, QSize(25, 19)).isNull());
     EXPECT_EQ(errorOf([&] { loadPictureFromHost(p, 0, 0, QSize(25, 25)); }), err::InvalidPicture);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JpegProgressive, APartHasThePixelsOfTheWholeDecodeCutForEverySamplingAndScript) {
+    for (const Sampling& s : Samplings)
+        for (const Script& script : Scripts)
+            for (const int orientation : {1, 6}) {
+                if (orientation != 1 && &s != &Samplings[0])
+                    continue; // the orientation is the part's own business: one sampling shows it
+                QByteArray file = progressive(s, script, QSize(643, 411));
+                if (orientation != 1)
+                    file = withExifOrientation(file, orientation);
+                const QByteArray p = path(file);
+                const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(94, 94));
+                ASSERT_TRUE(picture);
+                const QSize natural = picture->naturalPixels();
+                const QImage whole = picture->imageAt(natural);
+                ASSERT_EQ(whole.size(), natural);
+                // And one of the middle, off the MCUs of the edges.
+                QList<QRect> parts = partsOf(natural);
+                parts << QRect(200, 300, 150, 100);
+                for (const QRect part : parts) {
+                    const QImage shown = picture->regionAt(natural, part);
+                    EXPECT_EQ(shown.convertToFormat(whole.format()), whole.copy(part))
+                        << s.name << ", " << script.name << ", orientation " << orientation
+                        << ", part at " << part.x() << ", " << part.y() << " of " << part.width()
+                        << " x " << part.height();
+                }
+            }
+}
+
+TEST_F(JpegProgressive, APartIsDecodedFromAStreamOfItsOwnBlocks) {
+    const QByteArray p = path(progressive(Samplings[0], Scripts[0], QSize(643, 411)));
+    const HostFile file(p);
+    jpeg::ProgressiveStream part(file, QRect(300, 200, 150, 120));
+    ASSERT_TRUE(part.valid());
+    // The MCUs of 16 x 16 that hold the part, and one round it.
+    EXPECT_EQ(part.origin(), QPoint(272, 176));
+    EXPECT_EQ(part.size(), QSize(208, 160));
+    EXPECT_FALSE(part.stream().isEmpty());
+    jpeg::ProgressiveStream corner(file, QRect(630, 400, 13, 11));
+    EXPECT_EQ(corner.origin(), QPoint(608, 384));
+    EXPECT_EQ(corner.size(), QSize(35, 27));
+    EXPECT_FALSE(corner.stream().isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/pictures/jpegdcscan.h"
+#include "platform/pictures/jpegprogressive.h"
 
 #include "platform/core/decodecancel.h"
 #include "platform/pictures/filecursor.h"
@@ -13,7 +13,8 @@ namespace platform::jpeg {
 
 namespace {
 
-// One component's DC values over its blocks, padded to whole MCUs as libjpeg's buffer is.
+// One component: its blocks, padded to whole MCUs as libjpeg's buffer is, and the coefficients
+// kept of those in a rectangle of them.
 struct Plane {
     int id = 0;
     int h = 1;
@@ -28,15 +29,49 @@ struct Plane {
     int scale = 1;
     /// The low bit each coefficient's scans have reached (their last Al), -1 before any, as
     /// libjpeg counts them.
-    std::array<int, 64> bits;
-    std::vector<std::int16_t> dc;
-    /// Of a component of scale 2: which coefficients of each block are not 0 (what a refinement
-    /// scan's codes depend on), and the AC values that its inverse DCT reads, KeptAc a block.
+    std::array<int, 64> bits{};
+    /// The blocks kept: columns x0 to x1 (not included) of rows y0 to y1; the scans are read no
+    /// further than row y1.
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    /// Where each coefficient (by its place in the block) is kept among a block's kept, -1 for
+    /// one not kept. The DC value is always kept, first.
+    std::array<std::int8_t, 64> slot{};
+    int kept = 1;
+    bool acRead = false; ///< whether its AC scans are decoded, or passed over
+    std::vector<std::int16_t> values;
+    /// Of a component whose AC scans are decoded: which coefficients of each block of the rows
+    /// read are not 0, what a refinement scan's codes depend on.
     std::vector<std::uint64_t> nonzero;
-    std::vector<std::int16_t> ac;
+
+    std::int16_t* keptAt(int bx, int by) {
+        if (bx < x0 || bx >= x1 || by < y0 || by >= y1)
+            return nullptr;
+        return values.data() +
+               (std::size_t(by - y0) * std::size_t(x1 - x0) + std::size_t(bx - x0)) *
+                   std::size_t(kept);
+    }
+    const std::int16_t* keptAt(int bx, int by) const {
+        return const_cast<Plane*>(this)->keptAt(bx, by);
+    }
 };
 
-constexpr int KeptAc = 24;
+struct Frame {
+    int width = 0;
+    int height = 0;
+    int mcuWidth = 8; ///< pixels; of one block for a single component, as libjpeg takes it
+    int mcuHeight = 8;
+    int mcusPerRow = 0;
+    int mcuRows = 0;
+    std::vector<Plane> planes;
+    /// The MCUs kept: columns mx0 to mx1 (not included) of rows my0 to my1.
+    int mx0 = 0;
+    int my0 = 0;
+    int mx1 = 0;
+    int my1 = 0;
+};
 
 // The coefficients in the order of the data (zigzag), by their place in the block; past 63, as
 // libjpeg does for a run that overshoots, the last.
@@ -46,26 +81,11 @@ constexpr std::array<std::uint8_t, 80> Natural = {
     29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
     47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-// Where a coefficient of a block of scale 2 is kept among its KeptAc, by its place; -1 for one
-// that the 2 x 2 inverse DCT does not read (rows or columns 2, 4, 6) and for the DC value.
-constexpr std::array<std::int8_t, 64> keptSlots() {
-    std::array<std::int8_t, 64> slots{};
-    int next = 0;
-    for (int i = 0; i < 64; ++i) {
-        const auto read = [](int x) { return x == 0 || x % 2 == 1; };
-        slots[std::size_t(i)] = std::int8_t(i != 0 && read(i / 8) && read(i % 8) ? next++ : -1);
-    }
-    return slots;
+// Whether the 2 x 2 inverse DCT reads a coefficient: rows and columns 0, 1, 3, 5 and 7.
+constexpr bool readAtTwo(int place) {
+    const auto read = [](int x) { return x == 0 || x % 2 == 1; };
+    return read(place / 8) && read(place % 8);
 }
-constexpr std::array<std::int8_t, 64> KeptSlot = keptSlots();
-
-struct Frame {
-    int width = 0;
-    int height = 0;
-    int mcusPerRow = 0;
-    int mcuRows = 0;
-    std::vector<Plane> planes;
-};
 
 // The bits of one scan's entropy-coded data, read as libjpeg reads them: 0xFF followed by 0
 // (after any fill bytes 0xFF) is a data byte 0xFF; 0xFF followed by anything else is a marker,
@@ -161,6 +181,15 @@ public:
 
     /// Reads the markers up to the first scan; false when the file is not of this kind.
     bool begin();
+    /// Once begun: keeps what libjpeg's decode at 1/8 reads, of every block; false when it
+    /// reads more than the 2 x 2 inverse DCT reads.
+    bool keepEighth();
+    /// Or keeps every coefficient of the blocks that hold the stored rectangle rect, with an
+    /// MCU round it: the stream is then of those MCUs alone, beginning at origin() and of the
+    /// size keptSize().
+    void keepPart(QRect rect);
+    QPoint origin() const;
+    QSize keptSize() const;
     /// What reading the scans holds, once begun.
     qint64 bytes() const;
     /// Reads the scans; false when they do not give every value the stream needs.
@@ -169,6 +198,7 @@ public:
 
 private:
     bool markers(bool untilScan);
+    void keepMcus();
     void allocate();
     bool nextMcu(ScanBits& bits, int& toGo, int& number, bool& restarted);
     bool decodeAc(Plane& p, int table, int ss, int se, int ah, int al);
@@ -185,8 +215,8 @@ private:
     bool framed_ = false;
     bool scanned_ = false;
     int restartInterval_ = 0;
-    std::array<HuffmanTable, 4> dcSpecs_;
-    std::array<HuffmanTable, 4> acSpecs_;
+    std::array<HuffmanTable, 4> dcTables_;
+    std::array<HuffmanTable, 4> acTables_;
     QByteArray segments_;  ///< the segments before the first scan that the stream keeps
     QByteArray frameBody_; ///< the frame's segment, which the stream's frame repeats
     QByteArray firstScan_; ///< the first scan's segment, read by begin() and taken by finish()
@@ -262,8 +292,10 @@ bool Reader::frame(const QByteArray& b) {
     // blocks an MCU.
     if (n > 1 && blocks > 10)
         return false;
-    frame_.mcusPerRow = (frame_.width + 8 * hmax - 1) / (8 * hmax);
-    frame_.mcuRows = (frame_.height + 8 * vmax - 1) / (8 * vmax);
+    frame_.mcuWidth = n == 1 ? 8 : 8 * hmax;
+    frame_.mcuHeight = n == 1 ? 8 : 8 * vmax;
+    frame_.mcusPerRow = (frame_.width + frame_.mcuWidth - 1) / frame_.mcuWidth;
+    frame_.mcuRows = (frame_.height + frame_.mcuHeight - 1) / frame_.mcuHeight;
     for (Plane& p : frame_.planes) {
         p.wide = int((qint64(frame_.width) * p.h + 8 * hmax - 1) / (8 * hmax));
         p.high = int((qint64(frame_.height) * p.v + 8 * vmax - 1) / (8 * vmax));
@@ -274,33 +306,86 @@ bool Reader::frame(const QByteArray& b) {
         // sampling divides the largest one both ways.
         while (p.scale < 8 && hmax % (p.h * p.scale * 2) == 0 && vmax % (p.v * p.scale * 2) == 0)
             p.scale *= 2;
-        if (p.scale > 2)
-            return false;
     }
     return true;
+}
+
+bool Reader::keepEighth() {
+    frame_.mx1 = frame_.mcusPerRow;
+    frame_.my1 = frame_.mcuRows;
+    for (Plane& p : frame_.planes) {
+        if (p.scale > 2)
+            return false;
+        p.acRead = p.scale == 2;
+        p.slot.fill(-1);
+        p.kept = 0;
+        for (int place = 0; place < 64; ++place)
+            if (place == 0 || (p.acRead && readAtTwo(place)))
+                p.slot[std::size_t(place)] = std::int8_t(p.kept++);
+    }
+    keepMcus();
+    return true;
+}
+
+void Reader::keepPart(QRect rect) {
+    // One MCU more each way, so that the upsampling at the part's edges meets the neighbours it
+    // meets in the whole picture.
+    const int left = std::max(0, rect.left() / frame_.mcuWidth - 1);
+    const int top = std::max(0, rect.top() / frame_.mcuHeight - 1);
+    frame_.mx0 = left;
+    frame_.my0 = top;
+    frame_.mx1 = std::min(frame_.mcusPerRow, rect.right() / frame_.mcuWidth + 2);
+    frame_.my1 = std::min(frame_.mcuRows, rect.bottom() / frame_.mcuHeight + 2);
+    for (Plane& p : frame_.planes) {
+        p.acRead = true;
+        p.kept = 64;
+        for (int place = 0; place < 64; ++place)
+            p.slot[std::size_t(place)] = std::int8_t(place);
+    }
+    keepMcus();
+}
+
+// The blocks of each component that the MCUs kept hold.
+void Reader::keepMcus() {
+    const bool single = frame_.planes.size() == 1;
+    for (Plane& p : frame_.planes) {
+        const int h = single ? 1 : p.h;
+        const int v = single ? 1 : p.v;
+        p.x0 = frame_.mx0 * h;
+        p.y0 = frame_.my0 * v;
+        p.x1 = frame_.mx1 * h;
+        p.y1 = frame_.my1 * v;
+    }
+}
+
+QPoint Reader::origin() const {
+    return QPoint(frame_.mx0 * frame_.mcuWidth, frame_.my0 * frame_.mcuHeight);
+}
+
+QSize Reader::keptSize() const {
+    return QSize(std::min(frame_.width, frame_.mx1 * frame_.mcuWidth),
+                 std::min(frame_.height, frame_.my1 * frame_.mcuHeight)) -
+           QSize(origin().x(), origin().y());
 }
 
 qint64 Reader::bytes() const {
     qint64 total = 0;
     for (const Plane& p : frame_.planes) {
-        const qint64 blocks = qint64(p.stride) * p.rows;
-        // The DC value and the stream's few bits; and of scale 2, the AC values, the bits of
-        // which are not 0, and their codes in the stream.
-        total += blocks * 4;
-        if (p.scale == 2)
-            total += blocks * (8 + 2 * KeptAc + 2 * KeptAc);
+        // The values kept and their codes in the stream (at most as many bytes as the values
+        // in practice), and which coefficients are not 0 in the rows read.
+        total += qint64(p.x1 - p.x0) * (p.y1 - p.y0) * p.kept * 4;
+        if (p.acRead)
+            total += qint64(p.stride) * p.y1 * 8;
     }
     return total;
 }
 
 void Reader::allocate() {
     for (Plane& p : frame_.planes) {
-        const std::size_t blocks = std::size_t(p.stride) * std::size_t(p.rows);
-        p.dc.assign(blocks, 0);
-        if (p.scale == 2) {
-            p.nonzero.assign(blocks, 0);
-            p.ac.assign(blocks * KeptAc, 0);
-        }
+        p.values.assign(std::size_t(p.x1 - p.x0) * std::size_t(p.y1 - p.y0) * std::size_t(p.kept),
+                        0);
+        if (p.acRead)
+            p.nonzero.assign(std::size_t(p.stride) * std::size_t(p.y1), 0);
     }
 }
 
@@ -326,7 +411,7 @@ bool Reader::tables(const QByteArray& b) {
             return false;
         spec.values.assign(b.begin() + i, b.begin() + i + total);
         i += total;
-        (index & 0x10 ? acSpecs_ : dcSpecs_)[std::size_t(index & 3)] = std::move(spec);
+        (index & 0x10 ? acTables_ : dcTables_)[std::size_t(index & 3)] = std::move(spec);
     }
     return true;
 }
@@ -355,20 +440,23 @@ bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
     std::array<HuffmanDecoder, 4> decoders;
     if (ah == 0)
         for (const ScanPart& part : parts) {
-            const HuffmanTable& spec = dcSpecs_[std::size_t(part.dcTable)];
-            if (!spec.present || std::any_of(spec.values.begin(), spec.values.end(),
-                                             [](std::uint8_t v) { return v > 15; }))
+            const HuffmanTable& table = dcTables_[std::size_t(part.dcTable)];
+            if (!table.present || std::any_of(table.values.begin(), table.values.end(),
+                                              [](std::uint8_t v) { return v > 15; }))
                 return false;
-            decoders[std::size_t(part.dcTable)] = HuffmanDecoder(spec);
+            decoders[std::size_t(part.dcTable)] = HuffmanDecoder(table);
             if (!decoders[std::size_t(part.dcTable)].valid())
                 return false;
         }
     ScanBits bits(cursor_);
     std::array<std::int32_t, 4> last{};
-    const auto one = [&](const ScanPart& part, std::int16_t& value) {
+    // One block's code: its value kept where the block is.
+    const auto one = [&](const ScanPart& part, int bx, int by) {
+        Plane& p = frame_.planes[std::size_t(part.plane)];
+        std::int16_t* kept = p.keptAt(bx, by);
         if (ah != 0) {
-            if (bits.read(1) != 0)
-                value = std::int16_t(value | (1 << al));
+            if (bits.read(1) != 0 && kept)
+                kept[0] = std::int16_t(kept[0] | (1 << al));
             return true;
         }
         int length = 0;
@@ -383,7 +471,8 @@ bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
         if ((dc >= 0 && diff > INT32_MAX - dc) || (dc < 0 && diff < INT32_MIN - dc))
             return false; // libjpeg refuses such a file
         dc += diff;
-        value = static_cast<std::int16_t>(static_cast<std::uint32_t>(dc) << al);
+        if (kept)
+            kept[0] = static_cast<std::int16_t>(static_cast<std::uint32_t>(dc) << al);
         return true;
     };
     int toGo = restartInterval_;
@@ -396,33 +485,29 @@ bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
             last = {};
         return true;
     };
+    // The scan is read as far as the rows kept reach; the rest of its bytes are passed over.
     if (parts.size() == 1) {
-        Plane& p = frame_.planes[std::size_t(parts[0].plane)];
-        for (int y = 0; y < p.high; ++y) {
+        const Plane& p = frame_.planes[std::size_t(parts[0].plane)];
+        for (int y = 0; y < std::min(p.high, p.y1); ++y) {
             if (decodecancel::requested())
                 return false;
-            std::int16_t* row = p.dc.data() + std::size_t(y) * std::size_t(p.stride);
             for (int x = 0; x < p.wide; ++x)
-                if (!beforeMcu() || !one(parts[0], row[x]))
+                if (!beforeMcu() || !one(parts[0], x, y))
                     return false;
         }
     } else {
-        for (int my = 0; my < frame_.mcuRows; ++my) {
+        for (int my = 0; my < frame_.my1; ++my) {
             if (decodecancel::requested())
                 return false;
             for (int mx = 0; mx < frame_.mcusPerRow; ++mx) {
                 if (!beforeMcu())
                     return false;
                 for (const ScanPart& part : parts) {
-                    Plane& p = frame_.planes[std::size_t(part.plane)];
+                    const Plane& p = frame_.planes[std::size_t(part.plane)];
                     for (int by = 0; by < p.v; ++by)
-                        for (int bx = 0; bx < p.h; ++bx) {
-                            const std::size_t at =
-                                std::size_t(my * p.v + by) * std::size_t(p.stride) +
-                                std::size_t(mx * p.h + bx);
-                            if (!one(part, p.dc[at]))
+                        for (int bx = 0; bx < p.h; ++bx)
+                            if (!one(part, mx * p.h + bx, my * p.v + by))
                                 return false;
-                        }
                 }
             }
         }
@@ -430,13 +515,13 @@ bool Reader::decodeDc(const std::vector<ScanPart>& parts, int ah, int al) {
     if (bits.overrun())
         return false;
     bits.drop();
-    return true;
+    return passData();
 }
 
-// An AC scan of a component of scale 2, as libjpeg decodes it (runs of ends of band, the
-// refinement's correction bits), keeping which coefficients are not 0 and the values it reads.
+// An AC scan, as libjpeg decodes it (runs of ends of band, the refinement's correction bits),
+// keeping which coefficients are not 0 in the rows read and the values kept.
 bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
-    const HuffmanDecoder decoder(acSpecs_[std::size_t(table)]);
+    const HuffmanDecoder decoder(acTables_[std::size_t(table)]);
     ScanBits bits(cursor_);
     const std::int32_t p1 = std::int32_t(1) << al;
     const std::int32_t m1 = -p1;
@@ -451,7 +536,7 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
         bits.take(length);
         return true;
     };
-    for (int y = 0; y < p.high; ++y) {
+    for (int y = 0; y < std::min(p.high, p.y1); ++y) {
         if (decodecancel::requested())
             return false;
         for (int x = 0; x < p.wide; ++x) {
@@ -460,15 +545,15 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
                 return false;
             if (restarted)
                 eobrun = 0;
-            const std::size_t at = std::size_t(y) * std::size_t(p.stride) + std::size_t(x);
-            std::uint64_t& nonzero = p.nonzero[at];
-            std::int16_t* kept = p.ac.data() + at * KeptAc;
+            std::uint64_t& nonzero =
+                p.nonzero[std::size_t(y) * std::size_t(p.stride) + std::size_t(x)];
+            std::int16_t* kept = p.keptAt(x, y);
             const auto set = [&](int k, std::int16_t value) {
                 const int place = Natural[std::size_t(k)];
                 const std::uint64_t bit = std::uint64_t(1) << place;
                 nonzero = value != 0 ? nonzero | bit : nonzero & ~bit;
-                if (KeptSlot[std::size_t(place)] >= 0)
-                    kept[KeptSlot[std::size_t(place)]] = value;
+                if (kept && p.slot[std::size_t(place)] >= 0)
+                    kept[p.slot[std::size_t(place)]] = value;
             };
             // A correction bit of a coefficient already not 0: its next bit, away from 0.
             const auto correct = [&](int k) {
@@ -476,7 +561,7 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
                 if ((nonzero >> place & 1) == 0)
                     return false;
                 const bool one = bits.read(1) != 0;
-                const int slot = KeptSlot[std::size_t(place)];
+                const int slot = kept ? p.slot[std::size_t(place)] : -1;
                 if (one && slot >= 0 && (kept[slot] & p1) == 0)
                     kept[slot] = std::int16_t(kept[slot] + (kept[slot] >= 0 ? p1 : m1));
                 return true;
@@ -544,7 +629,7 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
     if (bits.overrun())
         return false;
     bits.drop();
-    return true;
+    return passData();
 }
 
 bool Reader::scan(const QByteArray& b) {
@@ -596,13 +681,13 @@ bool Reader::scan(const QByteArray& b) {
                 return false;
     }
     if (ss != 0) {
-        // An AC scan: its table must be one libjpeg takes; only a component of scale 2 needs
-        // its values, the others' bytes are passed over.
-        const HuffmanTable& spec = acSpecs_[std::size_t(parts[0].acTable)];
+        // An AC scan: its table must be one libjpeg takes; the bytes of a component whose AC
+        // values are not kept are passed over.
+        const HuffmanTable& spec = acTables_[std::size_t(parts[0].acTable)];
         if (!spec.present || !HuffmanDecoder(spec).valid())
             return false;
         Plane& p = frame_.planes[std::size_t(parts[0].plane)];
-        if (p.scale == 2 ? !decodeAc(p, parts[0].acTable, ss, se, ah, al) : !passData())
+        if (p.acRead ? !decodeAc(p, parts[0].acTable, ss, se, ah, al) : !passData())
             return false;
     } else if (!decodeDc(parts, ah, al)) {
         return false;
@@ -683,7 +768,7 @@ bool Reader::finish() {
     for (const Plane& p : frame_.planes) {
         if (p.bits[0] != 0)
             return false;
-        acRead = acRead || p.scale == 2;
+        acRead = acRead || p.acRead;
     }
     if (acRead)
         for (const Plane& p : frame_.planes)
@@ -802,7 +887,14 @@ void putSegment(QByteArray& out, int marker, const QByteArray& body) {
 QByteArray Reader::stream() const {
     QByteArray out("\xFF\xD8", 2);
     out += segments_;
-    putSegment(out, 0xC0, frameBody_);
+    // The frame of the MCUs kept, the rest as the file's.
+    QByteArray frame = frameBody_;
+    const QSize keptPixels = keptSize();
+    frame[1] = char(keptPixels.height() >> 8);
+    frame[2] = char(keptPixels.height() & 0xFF);
+    frame[3] = char(keptPixels.width() >> 8);
+    frame[4] = char(keptPixels.width() & 0xFF);
+    putSegment(out, 0xC0, frame);
     const HuffmanTable dcSpec = dcTable();
     const HuffmanTable eobSpec = endOfBlockTable();
     const HuffmanTable acSpec = acTable();
@@ -815,7 +907,7 @@ QByteArray Reader::stream() const {
     scanHeader += char(frame_.planes.size());
     for (const Plane& p : frame_.planes) {
         scanHeader += char(p.id);
-        scanHeader += char(p.scale == 2 ? 0x01 : 0x00);
+        scanHeader += char(p.acRead ? 0x01 : 0x00);
     }
     scanHeader += char(0);
     scanHeader += char(63);
@@ -827,31 +919,33 @@ QByteArray Reader::stream() const {
     const Encoder ac(acSpec);
     BitWriter w(out);
     std::array<std::int32_t, 4> last{};
-    const auto put = [&](std::size_t plane, std::size_t at) {
+    const auto put = [&](std::size_t plane, int bx, int by) {
         const Plane& p = frame_.planes[plane];
-        const std::int32_t diff = std::int32_t(p.dc[at]) - last[plane];
-        last[plane] = p.dc[at];
+        const std::int16_t* kept = p.keptAt(bx, by);
+        const std::int32_t diff = std::int32_t(kept[0]) - last[plane];
+        last[plane] = kept[0];
         if (diff > 32767 || diff < -32767)
             return false; // a difference of 16 bits, which no DC code holds
         const int n = bitsOf(diff);
         dc.put(w, n);
         putValue(w, diff, n);
-        if (p.scale == 1) {
+        if (!p.acRead) {
             eob.put(w, 0);
             return true;
         }
-        const std::int16_t* kept = p.ac.data() + at * KeptAc;
         int run = 0;
         for (int k = 1; k < 64; ++k) {
-            const int slot = KeptSlot[Natural[std::size_t(k)]];
+            const int slot = p.slot[Natural[std::size_t(k)]];
             const std::int32_t value = slot >= 0 ? kept[slot] : 0;
             if (value == 0) {
                 ++run;
                 continue;
             }
+            const int size = bitsOf(value);
+            if (size > 15)
+                return false; // -32768, which no AC code holds
             for (; run > 15; run -= 16)
                 ac.put(w, 0xF0);
-            const int size = bitsOf(value);
             ac.put(w, run << 4 | size);
             putValue(w, value, size);
             run = 0;
@@ -862,19 +956,18 @@ QByteArray Reader::stream() const {
     };
     if (frame_.planes.size() == 1) {
         const Plane& p = frame_.planes[0];
-        for (int y = 0; y < p.high; ++y)
-            for (int x = 0; x < p.wide; ++x)
-                if (!put(0, std::size_t(y) * std::size_t(p.stride) + std::size_t(x)))
+        for (int y = p.y0; y < std::min(p.y1, p.high); ++y)
+            for (int x = p.x0; x < std::min(p.x1, p.wide); ++x)
+                if (!put(0, x, y))
                     return {};
     } else {
-        for (int my = 0; my < frame_.mcuRows; ++my)
-            for (int mx = 0; mx < frame_.mcusPerRow; ++mx)
+        for (int my = frame_.my0; my < frame_.my1; ++my)
+            for (int mx = frame_.mx0; mx < frame_.mx1; ++mx)
                 for (std::size_t c = 0; c < frame_.planes.size(); ++c) {
                     const Plane& p = frame_.planes[c];
                     for (int by = 0; by < p.v; ++by)
                         for (int bx = 0; bx < p.h; ++bx)
-                            if (!put(c, std::size_t(my * p.v + by) * std::size_t(p.stride) +
-                                            std::size_t(mx * p.h + bx)))
+                            if (!put(c, mx * p.h + bx, my * p.v + by))
                                 return {};
                 }
     }
@@ -886,24 +979,40 @@ QByteArray Reader::stream() const {
 
 } // namespace
 
-class DcScanReader : public Reader {
+class ProgressiveReader : public Reader {
 public:
     using Reader::Reader;
 };
 
-DcScans::DcScans(const HostFile& file)
-    : reader_(std::make_unique<DcScanReader>(file)) {
-    if (!reader_->begin())
+ProgressiveStream::ProgressiveStream(const HostFile& file)
+    : reader_(std::make_unique<ProgressiveReader>(file)) {
+    if (!reader_->begin() || !reader_->keepEighth())
         reader_.reset();
 }
 
-DcScans::~DcScans() = default;
+ProgressiveStream::ProgressiveStream(const HostFile& file, QRect rect)
+    : reader_(std::make_unique<ProgressiveReader>(file)) {
+    if (reader_->begin())
+        reader_->keepPart(rect);
+    else
+        reader_.reset();
+}
 
-qint64 DcScans::bytes() const {
+ProgressiveStream::~ProgressiveStream() = default;
+
+qint64 ProgressiveStream::bytes() const {
     return reader_ ? reader_->bytes() : 0;
 }
 
-QByteArray DcScans::stream() {
+QPoint ProgressiveStream::origin() const {
+    return reader_ ? reader_->origin() : QPoint();
+}
+
+QSize ProgressiveStream::size() const {
+    return reader_ ? reader_->keptSize() : QSize();
+}
+
+QByteArray ProgressiveStream::stream() {
     if (!reader_ || !reader_->finish())
         return {};
     return reader_->stream();
