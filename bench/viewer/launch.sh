@@ -6,6 +6,8 @@
 # itself) are in the middle of the screen. Photos of 12, 48 and 100 MP, baseline and progressive
 # (viewer_photos --launch); Vistolo with the drive table holding only the photo's folder and with
 # the default one (C: is /, so the tree and the sheet behind the viewer read the whole way down).
+# nsxiv shows a photo bigger than its window from its top-left corner at 100 %, never its middle:
+# it is timed fitted to its window, to the photo's colour only.
 # Prints the median of RUNS launches of each, in milliseconds.
 # Usage: bench/viewer/launch.sh [BUILD-FOLDER] [PHOTO-ROOT] [RUNS]
 set -euo pipefail
@@ -59,14 +61,16 @@ for size in s12 s48 s100; do
         default[$size,$kind]=$(launched $i env -u VISTOLO_DRIVES QT_QPA_PLATFORM=xcb "$program" \
             "$file")
         feh[$size,$kind]=$(launched $i feh -g 1920x1080 "$file")
-        nsxiv[$size,$kind]=$(launched $i nsxiv -g 1920x1080 -z 100 "$file")
+        export VIEWER_PROBE_COLOUR=1
+        nsxiv[$size,$kind]=$(launched $i nsxiv -b -g 1920x1080 -s f "$file")
+        unset VIEWER_PROBE_COLOUR
     done
 done
 
 echo "screen 1920 x 1080 (Xvfb); $(nproc) cores; median of $runs launches; milliseconds from the"
 echo "start of the program to the photo on the screen: stand-in / sharp (-1: never sharp)"
 printf '%-7s %-12s | %-22s %-22s | %-18s %-18s\n' size kind "Vistolo (its folder)" \
-    "Vistolo (default)" feh nsxiv
+    "Vistolo (default)" feh "nsxiv fitted"
 for size in s12 s48 s100; do
     for kind in baseline progressive; do
         printf '%-7s %-12s | %-22s %-22s | %-18s %-18s\n' "${size#s} MP" "$kind" \

@@ -16,7 +16,8 @@
 //       with VIEWER_PROBE_EACH set, each step's times go to the standard error
 //   viewer_probe FB launch I -- COMMAND [ARGS...]
 //       starts COMMAND (a viewer given photo I), prints "launched STANDIN-MS SHARP-MS" from its
-//       start to photo I on the screen, then ends it
+//       start to photo I on the screen, then ends it; with VIEWER_PROBE_COLOUR set it ends at the
+//       photo's colour (a viewer that shows it fitted, never at its own pixels in the middle)
 #include "bench/viewer/marks.h"
 
 #include <QByteArray>
@@ -334,16 +335,18 @@ int launch(const FrameBuffer& screen, int i, char** command) {
         std::fprintf(stderr, "cannot start %s\n", command[0]);
         return 3;
     }
-    while (steps[0].sharp < 0 && nowMs() < steps[0].clicked + 60000) {
+    const bool colourOnly = qEnvironmentVariableIsSet("VIEWER_PROBE_COLOUR");
+    while (steps[0].sharp < 0 && !(colourOnly && steps[0].standIn >= 0) &&
+           nowMs() < steps[0].clicked + 60000) {
         look(seen, steps);
         pause(200);
     }
     std::printf("launched %.1f %.1f\n", steps[0].standIn, steps[0].sharp);
     std::fflush(stdout);
-    ::kill(child, SIGTERM);
+    ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return steps[0].sharp < 0 ? 1 : 0;
+    return steps[0].sharp < 0 && !(colourOnly && steps[0].standIn >= 0) ? 1 : 0;
 }
 
 } // namespace
