@@ -2,14 +2,17 @@
 // reads (LZW codes that grow to 12 bits and are cleared, interlaced, local and global palettes,
 // a transparent colour, an image smaller than its screen, data cut short), bitmaps of the
 // kinds the shared corpus lacks, and the floods of every format just past the JPEG's segment
-// limit, from which the fuzzer can grow the walks that cost more than their bytes, made by the
-// tests' fixtures.
+// limit, from which the fuzzer can grow the walks that cost more than their bytes, and JPEGs
+// carrying colour profiles in several chunks (an RGB one and a CMYK press profile's tables, from
+// the profiles of Debian's libgs-common), made by the tests' fixtures.
 #include "tests/platform/pictures/fixtures.h"
 #include "tests/platform/pictures/floods.h"
+#include "tests/platform/pictures/jpegwriter.h"
 
 #include <QFile>
 
 #include <cstdio>
+#include <tuple>
 
 using namespace picture_fixtures;
 
@@ -59,6 +62,14 @@ int main(int argc, char** argv) {
     save(folder, "rle8.bmp", bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Pattern()));
     save(folder, "rle4.bmp", bmpFile(PatternWidth, PatternHeight, 4, 2, palette(), rle4Pattern()));
     save(folder, "skips.bmp", bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Skips()));
+    for (const auto& [name, kind, profile] :
+         {std::tuple{"adobe-rgb.jpg", 1, "a98.icc"},
+          std::tuple{"cmyk-press.jpg", 5, "default_cmyk.icc"}}) {
+        QFile icc(QStringLiteral("/usr/share/color/icc/ghostscript/") + QLatin1String(profile));
+        if (icc.open(QIODevice::ReadOnly))
+            save(folder, name,
+                 withIcc(writtenJpeg(JpegKinds[kind], QSize(64, 48)), icc.readAll(), 4000));
+    }
     for (const Flood& flood : floods(1100))
         save(folder, (QByteArray("flood-") + flood.fileName).constData(), flood.bytes);
     std::printf("seeds written to %s\n", folder.constData());

@@ -217,31 +217,6 @@ QByteArray flatJpeg(const std::vector<int>& values, bool adobe = true, QSize siz
     return file;
 }
 
-// The profile put in a JPEG as APP2 chunks of at most chunkBytes, in the order given (numbers
-// from 1); a number given twice doubles its chunk, one left out leaves it missing.
-QByteArray withIcc(const QByteArray& jpeg, const QByteArray& icc, int chunkBytes = 0,
-                   QList<int> order = {}) {
-    const int size = chunkBytes > 0 ? chunkBytes : 65519;
-    const int count = int((icc.size() + size - 1) / size);
-    if (order.isEmpty())
-        for (int i = 1; i <= count; ++i)
-            order << i;
-    QByteArray segments;
-    for (const int number : order) {
-        const QByteArray part = icc.mid(qsizetype(number - 1) * size, size);
-        QByteArray s("\xFF\xE2", 2);
-        const int length = 2 + 14 + int(part.size());
-        s += char(length >> 8);
-        s += char(length & 0xFF);
-        s += QByteArray("ICC_PROFILE\0", 12);
-        s += char(number);
-        s += char(count);
-        s += part;
-        segments += s;
-    }
-    return jpeg.left(2) + segments + jpeg.mid(2);
-}
-
 void put32(QByteArray& b, qsizetype at, quint32 v) {
     qToLittleEndian(v, b.data() + at);
 }

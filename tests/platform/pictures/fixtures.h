@@ -89,6 +89,12 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 /// multiplied out as Qt's reader shows them: inverted inks, each times the black.
 QImage inksAsQtShowsThem(const QImage& inks);
 
+/// An ICC profile put in a JPEG as APP2 chunks of at most chunkBytes (0: as many as fit a
+/// segment), in the order given (numbers from 1, all of them when empty); a number given twice
+/// doubles its chunk, one left out leaves it missing.
+QByteArray withIcc(const QByteArray& jpeg, const QByteArray& icc, int chunkBytes = 0,
+                   QList<int> order = {});
+
 /// The largest difference of one channel between two images of the same size (255 when their
 /// sizes differ).
 int maxChannelDifference(const QImage& a, const QImage& b);
