@@ -1,6 +1,8 @@
 // The memory of a fill on a folder of big progressive JPEGs, whose decodes go through libjpeg's
 // buffer of every block's coefficients (about 150 MB for 50 megapixels).
-//   progressive_bench --make FOLDER COUNT   makes COUNT progressive 8660 x 5774 JPEGs (50 MP)
+//   progressive_bench --make FOLDER COUNT [--baseline]
+//                                           makes COUNT progressive 8660 x 5774 JPEGs (50 MP), or
+//                                           baseline ones of the same pictures
 //   progressive_bench --fill FOLDER [--plain]
 //                                           fills the sheet with the folder as the program does
 //                                           and prints the peak resident memory and the resident
@@ -28,7 +30,7 @@
 
 namespace {
 
-int make(const QString& folder, int count) {
+int make(const QString& folder, int count, bool progressive) {
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
         QImage img(8660, 5774, QImage::Format_RGB32);
@@ -43,7 +45,7 @@ int make(const QString& folder, int count) {
             QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
         writer.setFormat("jpeg");
         writer.setQuality(85);
-        writer.setProgressiveScanWrite(true);
+        writer.setProgressiveScanWrite(progressive);
         if (!writer.write(img)) {
             std::fprintf(stderr, "cannot write: %s\n", qPrintable(writer.errorString()));
             return 1;
@@ -97,9 +99,10 @@ int main(int argc, char** argv) {
     platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make"))
-        return make(args.at(2), args.at(3).toInt());
+        return make(args.at(2), args.at(3).toInt(), !args.contains(QStringLiteral("--baseline")));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2));
-    std::fprintf(stderr, "usage: progressive_bench --make FOLDER COUNT | --fill FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: progressive_bench --make FOLDER COUNT [--baseline] | --fill FOLDER\n");
     return 2;
 }

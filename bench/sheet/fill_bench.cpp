@@ -1,7 +1,8 @@
 // The fill of the thumbnail sheet on a folder of big photos.
-//   fill_bench --make FOLDER COUNT [--exif]
+//   fill_bench --make FOLDER COUNT [--exif] [--progressive]
 //                                    makes COUNT photo-like 4000 x 3000 JPEGs (about 4 MB each),
-//                                    with a camera's 160 x 120 EXIF thumbnail when asked
+//                                    with a camera's 160 x 120 EXIF thumbnail when asked, written
+//                                    progressive when asked
 //   fill_bench --fill FOLDER [RUNS]  times MostraCartella from its call to the last thumbnail
 //                                    shown (median of RUNS, default 5) and prints the peak
 //                                    resident memory of the process, and what it holds after
@@ -75,7 +76,7 @@ QImage photo(int seed) {
     return img;
 }
 
-int make(const QString& folder, int count, bool exif) {
+int make(const QString& folder, int count, bool exif, bool progressive) {
     QDir().mkpath(folder);
     std::vector<QFuture<bool>> jobs;
     for (int i = 0; i < count; ++i) {
@@ -83,13 +84,14 @@ int make(const QString& folder, int count, bool exif) {
             folder + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
         if (QFileInfo::exists(file))
             continue;
-        jobs.push_back(QtConcurrent::run([file, i, exif] {
+        jobs.push_back(QtConcurrent::run([file, i, exif, progressive] {
             const QImage picture = photo(i);
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter w(&buffer, "jpeg");
             w.setQuality(92);
+            w.setProgressiveScanWrite(progressive);
             if (!w.write(picture))
                 return false;
             if (exif) {
@@ -447,7 +449,8 @@ int main(int argc, char** argv) {
     platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make"))
-        return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")));
+        return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")),
+                    args.contains(QStringLiteral("--progressive")));
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-shared-thumbnails"))
@@ -456,7 +459,9 @@ int main(int argc, char** argv) {
         return makeSmall(args.at(2), args.at(3).toInt());
     if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
         return probe(args.at(2));
-    std::fprintf(stderr, "usage: fill_bench --make FOLDER COUNT [--exif] | --fill FOLDER [RUNS] |"
-                         " --make-small FOLDER COUNT | --probe FOLDER\n");
+    std::fprintf(
+        stderr,
+        "usage: fill_bench --make FOLDER COUNT [--exif] [--progressive] | --fill FOLDER [RUNS] |"
+        " --make-small FOLDER COUNT | --probe FOLDER\n");
     return 2;
 }

@@ -9,7 +9,9 @@
 #     cold and with the desktop's shared thumbnails;
 #   - the big folders of distinct small files, warm and cold (big.sh; VISTOLO_BIG_SIZES and the
 #     runs there);
-#   - 20 progressive JPEGs of 50 MP: the peak memory and what is held after the fill.
+#   - 20 progressive JPEGs of 50 MP: the peak memory and what is held after the fill;
+#   - progressive JPEGs beside baseline ones of the same pictures, 20 of 50 MP and 300 of 12 MP,
+#     and beside djpeg on all cores (progressive.sh).
 # Cold runs drop the page cache and need root.
 # Usage: bench/sheet/run.sh [BUILD-FOLDER] [PHOTO-FOLDER] [COUNT]
 set -euo pipefail
@@ -81,3 +83,6 @@ progressive=${photos}-progressive
 QT_QPA_PLATFORM=offscreen "$build/bench/memory/progressive_bench" --make "$progressive" 20
 echo "20 progressive JPEGs of 50 MP (targets: peak under 250 MB, after under 80 MB):"
 QT_QPA_PLATFORM=offscreen "$build/bench/memory/progressive_bench" --fill "$progressive" 2>/dev/null
+
+echo
+"$here/progressive.sh" "$build" "" "$photos-sets"

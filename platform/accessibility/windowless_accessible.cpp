@@ -264,8 +264,9 @@ namespace {
 
 // How long the controls a layer gains are gathered before they are announced: short enough for
 // a listener to hear of a fill's new thumbnails while they come, long enough that a fill of
-// thousands is a few announcements.
-constexpr int GatherMilliseconds = 100;
+// thousands is a few announcements (each one costs the bridge, and the reads of the listener that
+// follow are answered on this thread too).
+constexpr int GatherMilliseconds = 250;
 
 // The layers that gained controls since the last announcement; the timer that announces them.
 struct Gathered {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +129,12 @@ public:
         bits_ <<= n;
         count_ -= n;
     }
+    /// Takes n bits (at most 32) that may not be held yet.
+    void take(int n, bool fillFirst) {
+        if (fillFirst && count_ < 32)
+            fill();
+        take(n);
+    }
     std::uint32_t read(int n) {
         if (count_ < 32)
             fill();
@@ -161,6 +168,21 @@ private:
     bool ended_ = false;
     qint64 markerAt_ = 0;
 };
+
+// The bits from from to to (not included) of a block's 64.
+std::uint64_t within(int from, int to) {
+    const std::uint64_t below = to >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+    return from >= 64 ? 0 : below & ~((std::uint64_t(1) << from) - 1);
+}
+
+// The bits set in v, counted in a few steps (std::popcount calls the library where the build
+// does not assume the processor's own instruction).
+int ones(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return int((v * 0x0101010101010101u) >> 56);
+}
 
 // A DC difference of s bits as the file codes it: values below half the range are negative.
 std::int32_t extend(std::uint32_t r, int s) {
@@ -548,23 +570,30 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
             std::uint64_t& nonzero =
                 p.nonzero[std::size_t(y) * std::size_t(p.stride) + std::size_t(x)];
             std::int16_t* kept = p.keptAt(x, y);
+            // The bits of nonzero are the block's coefficients in the data's order.
             const auto set = [&](int k, std::int16_t value) {
-                const int place = Natural[std::size_t(k)];
-                const std::uint64_t bit = std::uint64_t(1) << place;
+                const int at = std::min(k, 63);
+                const std::uint64_t bit = std::uint64_t(1) << at;
                 nonzero = value != 0 ? nonzero | bit : nonzero & ~bit;
-                if (kept && p.slot[std::size_t(place)] >= 0)
-                    kept[p.slot[std::size_t(place)]] = value;
+                const int slot = kept ? p.slot[Natural[std::size_t(at)]] : -1;
+                if (slot >= 0)
+                    kept[slot] = value;
             };
-            // A correction bit of a coefficient already not 0: its next bit, away from 0.
-            const auto correct = [&](int k) {
-                const int place = Natural[std::size_t(k)];
-                if ((nonzero >> place & 1) == 0)
-                    return false;
-                const bool one = bits.read(1) != 0;
-                const int slot = kept ? p.slot[std::size_t(place)] : -1;
-                if (one && slot >= 0 && (kept[slot] & p1) == 0)
-                    kept[slot] = std::int16_t(kept[slot] + (kept[slot] >= 0 ? p1 : m1));
-                return true;
+            // The correction bits of the coefficients from k to end (not included) that are
+            // already not 0, one each in turn: the next bit of each, away from 0.
+            const auto correct = [&](int k, int end) {
+                std::uint64_t todo = nonzero & within(k, end);
+                if (!kept) { // none of them kept: their bits are only passed over
+                    for (int n = ones(todo); n > 0; n -= 16)
+                        bits.take(std::min(n, 16), true);
+                    return;
+                }
+                for (; todo != 0; todo &= todo - 1) {
+                    const bool one = bits.read(1) != 0;
+                    const int slot = p.slot[Natural[std::size_t(std::countr_zero(todo))]];
+                    if (one && slot >= 0 && (kept[slot] & p1) == 0)
+                        kept[slot] = std::int16_t(kept[slot] + (kept[slot] >= 0 ? p1 : m1));
+                }
             };
             if (ah == 0) {
                 if (eobrun > 0) {
@@ -609,19 +638,19 @@ bool Reader::decodeAc(Plane& p, int table, int ss, int se, int ah, int al) {
                         break;
                     }
                     // Past the coefficients already not 0 (each with its correction bit) and r
-                    // of those still 0, to the one this code makes not 0.
-                    do {
-                        if (!correct(k) && --r < 0)
-                            break;
-                        ++k;
-                    } while (k <= se);
+                    // of those still 0, to the one this code makes not 0 (or past the band).
+                    std::uint64_t zeros = ~nonzero & within(k, se + 1);
+                    for (; r > 0 && zeros != 0; --r)
+                        zeros &= zeros - 1;
+                    const int to = zeros != 0 ? std::countr_zero(zeros) : se + 1;
+                    correct(k, to);
+                    k = to;
                     if (value != 0)
                         set(k, std::int16_t(value));
                 }
             }
             if (eobrun > 0) {
-                for (; k <= se; ++k)
-                    correct(k);
+                correct(k, se + 1);
                 --eobrun;
             }
         }

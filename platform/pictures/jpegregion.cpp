@@ -263,7 +263,7 @@ bool decodeFrom(QIODevice* device, QByteArrayView head, QByteArrayView tail, int
 }
 
 // The data above a part is walked only when there is this much of it: less is walked by libjpeg
-// in about the time it takes to share out.
+// in about the time it takes to hand the pieces to the threads.
 constexpr qint64 WalkedBytes = 256 * 1024;
 // Each piece of the data walked side by side.
 constexpr qint64 PieceBytes = 128 * 1024;
@@ -397,8 +397,9 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     const int mcuHeight = layout->mcuHeight;
     const std::vector<Band> bands = bandsOf(rect, mcuHeight);
     const qint64 data = fileSize - layout->dataStart;
-    const auto share = [&](int row) { return data * row / std::max(1, layout->mcuRows); };
-    if (bands.front().row < 1 || share(bands.front().row) < walkedAtLeast)
+    // The data's bytes above a row, were every row as long as the mean.
+    const auto bytesAbove = [&](int row) { return data * row / std::max(1, layout->mcuRows); };
+    if (bands.front().row < 1 || bytesAbove(bands.front().row) < walkedAtLeast)
         return std::nullopt;
     // The row after the last one libjpeg reads for the part (its last row's, and the one below,
     // which its upsampling sees): the bytes held reach that far.
@@ -424,10 +425,11 @@ std::optional<QImage> decodeInBands(QIODevice& device, QSize stored, QRect rect,
     } else if (!whole) {
         targets.push_back(std::int32_t(end) * layout->mcusPerRow);
     }
-    // A quarter more than the rows' share, as rows differ (a file whose rows differ more is
+    // A quarter more than the mean rows take, as rows differ (a file whose rows differ more is
     // decoded from the start).
     const qint64 walked =
-        whole ? fileSize : std::min(fileSize, layout->dataStart + share(end) * 5 / 4 + WalkedBytes);
+        whole ? fileSize
+              : std::min(fileSize, layout->dataStart + bytesAbove(end) * 5 / 4 + WalkedBytes);
     const qint64 marks =
         qint64(sizeof(jpeg::Mark)) * layout->mcusPerRow * std::min(end + 1, layout->mcuRows);
     const int marginX = layout->mcuWidth;
