@@ -1,8 +1,11 @@
 // Writes seeds for the loader's fuzz target into the folder given: GIFs of every kind our decoder
 // reads (LZW codes that grow to 12 bits and are cleared, interlaced, local and global palettes,
-// a transparent colour, an image smaller than its screen, data cut short) and bitmaps of the
-// kinds the shared corpus lacks, made by the tests' fixtures.
+// a transparent colour, an image smaller than its screen, data cut short), bitmaps of the
+// kinds the shared corpus lacks, and the floods of every format just past the JPEG's segment
+// limit, from which the fuzzer can grow the walks that cost more than their bytes, made by the
+// tests' fixtures.
 #include "tests/platform/pictures/fixtures.h"
+#include "tests/platform/pictures/floods.h"
 
 #include <QFile>
 
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     save(folder, "rle8.bmp", bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Pattern()));
     save(folder, "rle4.bmp", bmpFile(PatternWidth, PatternHeight, 4, 2, palette(), rle4Pattern()));
     save(folder, "skips.bmp", bmpFile(PatternWidth, PatternHeight, 8, 1, palette(), rle8Skips()));
+    for (const Flood& flood : floods(1100))
+        save(folder, (QByteArray("flood-") + flood.fileName).constData(), flood.bytes);
     std::printf("seeds written to %s\n", folder.constData());
     return 0;
 }

@@ -3,9 +3,11 @@
 #include "app/foto.h"
 #include "app/globals.h"
 #include "platform/controls/filelistbox.h"
+#include "platform/core/guard.h"
 #include "platform/core/outcome.h"
 #include "platform/core/readbatch.h"
 #include "platform/files/paths.h"
+#include "sheet/sheet_geometry.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -42,9 +44,11 @@ struct FolderPrefetch::Shared {
     QPointer<Waker> waker;
 };
 
-FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize)
+FolderPrefetch::FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize,
+                               int inSight)
     : path_(path)
     , displaySize_(displaySize)
+    , inSight_(inSight)
     , shared_(std::make_shared<Shared>()) {
     shared_->path = path;
     shared_->pattern = platform::FileNamePattern(pattern);
@@ -106,7 +110,7 @@ void FolderPrefetch::startDecodes() {
             if (shared_->pattern.matches(e.name))
                 paths << below + e.name;
     }
-    decodes_ = std::make_unique<ThumbnailDecodes>(paths, displaySize_);
+    decodes_ = std::make_unique<ThumbnailDecodes>(paths, displaySize_, inSight_);
 }
 
 void FolderPrefetch::cancelDecodes() {
@@ -121,9 +125,26 @@ std::unique_ptr<ThumbnailDecodes> FolderPrefetch::takeDecodes(const QStringList&
     return std::move(decodes_);
 }
 
+int thumbnailsInSight(Foto& f) {
+    return platform::guarded::valueOr(
+        [&] {
+            return sheet_geometry::thumbnailsInSight(f.Foto1(0).width(), f.AltezzaRiga,
+                                                     f.Frame1.width(), f.Frame1.scaleHeight());
+        },
+        ThumbnailDecodes::window());
+}
+
+namespace {
+
+std::unique_ptr<FolderPrefetch> prefetchFor(Foto& f, const QString& path) {
+    return std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize(),
+                                            thumbnailsInSight(f));
+}
+
+} // namespace
+
 void prefetchFolder(const QString& path) {
-    Foto& f = FOTO();
-    waiting() = std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+    waiting() = prefetchFor(FOTO(), path);
 }
 
 void dropFolderPrefetch() {
@@ -134,8 +155,7 @@ std::unique_ptr<FolderPrefetch> takeFolderPrefetch(const QString& path) {
     std::unique_ptr<FolderPrefetch> taken = std::move(waiting());
     if (taken && taken->path() == path)
         return taken;
-    Foto& f = FOTO();
-    return std::make_unique<FolderPrefetch>(path, f.File1.pattern(), f.Foto1(0).displaySize());
+    return prefetchFor(FOTO(), path);
 }
 
 } // namespace vistolo

@@ -14,12 +14,14 @@
 // the folders of the click and while the fill removes the old thumbnails.
 namespace vistolo {
 
+class Foto;
+
 class FolderPrefetch {
 public:
     /// Starts reading the folder at a Windows-form path, for a list of the pattern and thumbnails
-    /// of the size given. A path outside every drive is no folder, and its listing fails as
-    /// listing it would.
-    FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize);
+    /// of the size given, the first inSight of them in the viewport. A path outside every drive is
+    /// no folder, and its listing fails as listing it would.
+    FolderPrefetch(const QString& path, const QString& pattern, QSize displaySize, int inSight);
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
@@ -47,10 +49,15 @@ private:
 
     QString path_;
     QSize displaySize_;
+    int inSight_;
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<ThumbnailDecodes> decodes_;
     bool decodesBegun_ = false;
 };
+
+/// How many thumbnails the sheet's viewport shows from the sheet's top: a fill's decodes of those
+/// go at the priority of what is in sight, the others' as prefetches.
+int thumbnailsInSight(Foto& f);
 
 /// Begins reading a folder for the fill that is about to show it (a click's, before the tree
 /// loads the folders below it). The next fill takes it over when it shows that folder and drops

@@ -271,7 +271,8 @@ void MostraCartella(QString path) {
     // The decodes begun with the listing, when they are of these files.
     std::unique_ptr<ThumbnailDecodes> decodes = prefetch->takeDecodes(files.paths);
     if (!decodes)
-        decodes = std::make_unique<ThumbnailDecodes>(files.paths, thumbnailDisplaySize(f));
+        decodes = std::make_unique<ThumbnailDecodes>(files.paths, thumbnailDisplaySize(f),
+                                                     thumbnailsInSight(f));
     fill.decodeWith(*decodes);
 
     // One thumbnail per file, in the list's order, row by row.

@@ -2,6 +2,10 @@
 
 #include "platform/core/numbers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace vistolo::sheet_geometry {
 
 std::int32_t nextColumn(std::int32_t x, float width) {
@@ -10,6 +14,17 @@ std::int32_t nextColumn(std::int32_t x, float width) {
 
 bool rowIsFull(std::int32_t nextX, float width, float viewportWidth) {
     return static_cast<float>(nextX) + width + Gap > viewportWidth;
+}
+
+std::int32_t thumbnailsInSight(float width, std::int16_t rowStep, float viewportWidth,
+                               float viewportHeight) {
+    // A row holds c thumbnails when, after the c-th, one more would not fit: the least c >= 1
+    // with (c + 1) * (width + Gap) > viewportWidth.
+    const double step = double(width) + Gap;
+    const double columns = step > 0 ? std::max(1.0, std::floor(double(viewportWidth) / step)) : 1;
+    const double rows =
+        rowStep > 0 ? std::max(1.0, std::ceil(double(viewportHeight) / double(rowStep))) : 1;
+    return std::int32_t(std::min(columns * rows, double(std::numeric_limits<std::int32_t>::max())));
 }
 
 float captionTop(float imageHeight, std::int32_t y) {

@@ -20,6 +20,11 @@ std::int32_t nextColumn(std::int32_t x, float width);
 /// thumbnail of a row is placed before the row is closed.
 bool rowIsFull(std::int32_t nextX, float width, float viewportWidth);
 
+/// How many thumbnails of the given width a viewport shows at the sheet's top: the columns a row
+/// holds by the wrap rule, times the rows begun in the viewport's height; at least one.
+std::int32_t thumbnailsInSight(float width, std::int16_t rowStep, float viewportWidth,
+                               float viewportHeight);
+
 /// The top of a caption under an image of the given height whose top is y.
 float captionTop(float imageHeight, std::int32_t y);
 

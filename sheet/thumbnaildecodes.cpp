@@ -86,8 +86,9 @@ int ThumbnailDecodes::window() {
     return 4 * scheduler().threads(platform::Lane::Decode);
 }
 
-ThumbnailDecodes::ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize)
-    : shared_(std::make_shared<Shared>()) {
+ThumbnailDecodes::ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize, int inSight)
+    : inSight_(inSight)
+    , shared_(std::make_shared<Shared>()) {
     shared_->paths = windowsPaths;
     shared_->size = displaySize;
     shared_->results.resize(static_cast<std::size_t>(windowsPaths.size()));
@@ -100,10 +101,9 @@ void ThumbnailDecodes::queueUpTo(int end) {
     end = std::min(end, count());
     for (; shared_->queued < end; ++shared_->queued) {
         const int i = shared_->queued;
-        // The first window's thumbnails are those a first screen shows; the rest wait for later.
         scheduler().post(
             platform::Lane::Decode,
-            i < window() ? platform::Priority::InSight : platform::Priority::Prefetch,
+            i < inSight_ ? platform::Priority::InSight : platform::Priority::Prefetch,
             [shared = shared_, i] { decode(shared, i); }, shared_.get());
     }
 }

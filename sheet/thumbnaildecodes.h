@@ -11,15 +11,16 @@
 namespace vistolo {
 
 /// The picture decodes of one fill of the sheet, each a scaled decode at the size the thumbnail
-/// shows, run on the scheduler's decode lane in list order (the first window() at the priority of
-/// what is in sight, the rest as prefetches) a bounded distance ahead of the fill: at most
-/// window() files past the one the fill takes next are decoded or decoding, so a folder of any
-/// size holds only that many results waiting for their turn. They are taken back in list order,
-/// so the user sees what a one-thread fill would show, sooner. Cancelling, or destroying the
-/// object, drops the decodes not yet started from the scheduler.
+/// shows, run on the scheduler's decode lane in list order (those in sight first) a bounded
+/// distance ahead of the fill: at most window() files past the one the fill takes next are decoded
+/// or decoding, so a folder of any size holds only that many results waiting for their turn. They
+/// are taken back in list order, so the user sees what a one-thread fill would show, sooner.
+/// Cancelling, or destroying the object, drops the decodes not yet started from the scheduler.
 class ThumbnailDecodes {
 public:
-    ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize);
+    /// The first inSight files are those the viewport shows: their decodes go at the priority of
+    /// what is in sight, the others' as prefetches.
+    ThumbnailDecodes(const QStringList& windowsPaths, QSize displaySize, int inSight);
     ~ThumbnailDecodes();
     ThumbnailDecodes(const ThumbnailDecodes&) = delete;
     ThumbnailDecodes& operator=(const ThumbnailDecodes&) = delete;
@@ -66,6 +67,7 @@ private:
     /// Lets events run until a decode is done or ms have passed (0: no time limit).
     void waitForEvents(qint64 ms);
 
+    int inSight_;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -22,6 +22,7 @@ struct State {
     std::map<std::int32_t, qint64> holding; ///< thumbnails whose pixels count, by index
     std::set<std::int32_t> pending;         ///< asked to decode again, not answered yet
     std::set<std::int32_t> failed;          ///< no longer decode: not asked again
+    std::set<std::int32_t> standIns;        ///< placed with a stand-in, their own decode asked for
     std::int32_t last = 0;                  ///< the highest thumbnail placed
     // What a decode asked for checks when its turn comes: a fill since, or a viewport moved
     // far away, makes it of no use.
@@ -165,12 +166,39 @@ void restore(State& s, Foto& f, std::int32_t k, platform::Priority priority) {
         &s);
 }
 
+// A thumbnail placed with a stand-in (a camera's thumbnail) gets the decode of its own picture
+// after what is in sight, wherever it lies: once they are done, every thumbnail shows its file.
+// These are asked for once and not dropped when the viewport moves.
+void replaceStandIn(State& s, std::int32_t k, const platform::PictureRef& picture) {
+    if (!s.inbox)
+        s.inbox = new QObject;
+    s.standIns.insert(k);
+    const std::uint64_t generation = s.generation.load();
+    platform::Scheduler::program().post(
+        platform::Lane::Decode, platform::Priority::Prefetch,
+        [&s, generation, k, picture] {
+            const bool failed = generation == s.generation.load() && !picture->restoreDisplay();
+            QMetaObject::invokeMethod(
+                s.inbox,
+                [generation, k, picture, failed] {
+                    State& st = state();
+                    if (generation == st.generation.load())
+                        st.standIns.erase(k);
+                    restored(generation, k, picture, failed);
+                },
+                Qt::QueuedConnection);
+        },
+        &s.standIns);
+}
+
 } // namespace
 
 void reset() {
     State& s = state();
     ++s.generation;
     platform::Scheduler::program().drop(&s);
+    platform::Scheduler::program().drop(&s.standIns);
+    s.standIns.clear();
     s.held = 0;
     s.holding.clear();
     s.pending.clear();
@@ -188,7 +216,13 @@ void placed(std::int32_t k) {
     s.last = std::max(s.last, k);
     const platform::PictureRef picture = f.Foto1(k).picture();
     count(s, k, picture ? picture->displayBytes() : 0);
+    if (picture && picture->displayStandsIn() && !s.standIns.count(k))
+        replaceStandIn(s, k, picture);
     enforce(s, f);
+}
+
+int replacing() {
+    return int(state().standIns.size());
 }
 
 void viewportMoved() {

@@ -30,6 +30,8 @@ void viewportMoved();
 qint64 held();
 /// How many thumbnails wait for their pixels to be decoded again.
 int restoring();
+/// How many thumbnails placed with a stand-in (a camera's thumbnail) wait for their own picture.
+int replacing();
 /// Sets the budget (tests, the benchmark); DisplayImageBudget until then.
 void setBudget(qint64 bytes);
 

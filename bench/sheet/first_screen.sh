@@ -4,8 +4,11 @@
 # beside it), and the time from that key to the last change of the sheet's part of the screen,
 # read back from the server's frame buffer every millisecond (screen_settles). Measured warm, cold
 # (after the page cache is dropped: run as root) and with the desktop's shared thumbnails of the
-# photos, beside the time of the scaled decodes of the thumbnails in sight alone on all cores.
-# Usage: bench/sheet/first_screen.sh [BUILD-FOLDER] [PHOTO-FOLDER] [RUNS]
+# photos, beside the time of the scaled decodes of the thumbnails in sight alone on all cores;
+# and warm while a big fill runs: the key pressed in the tree (Down) a second after the program
+# began filling the sheet with the folder beside it, of 3,000 links to the same photos.
+# Usage: bench/sheet/first_screen.sh [BUILD-FOLDER] [PHOTO-FOLDER] [RUNS]; FIRST_SCREEN_PROGRAM
+# names another program to measure (an older build) with this build's tools.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -16,14 +19,21 @@ runs=${3:-3}
 for target in vistolo fill_bench screen_settles; do
     cmake --build "$build" --target "$target" -j"$(nproc)" >/dev/null
 done
-program=$build/vistolo
+program=${FIRST_SCREEN_PROGRAM:-$build/vistolo}
 settles=$build/bench/sheet/screen_settles
+# The end-to-end helpers of this build, whatever program is measured.
+E2E_PIXELS=${E2E_PIXELS:-$build/tests/e2e_pixels}
+E2E_PING=${E2E_PING:-$build/tests/e2e_ping}
 cores=$(nproc)
 
 work=$(mktemp -d)
-mkdir -p "$work/drive/vuota" "$work/nocache"
+mkdir -p "$work/drive/vuota" "$work/nocache" "$work/drive/busy"
 . "$here/key_up.bash"
 ln -s "$photos" "$work/drive/foto"
+sources=("$photos"/*.jpg)
+for i in $(seq 0 2999); do
+    ln -s "${sources[$((i % ${#sources[@]}))]}" "$(printf '%s/z%05d.jpg' "$work/drive/busy" "$i")"
+done
 # Made for the paths the program sees, as a file manager browsing the same folder makes them.
 "$build/bench/sheet/fill_bench" --make-shared-thumbnails "$work/drive/foto" "$work/cache" 2>/dev/null
 start_xvfb
@@ -43,11 +53,14 @@ drop_caches() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
-# One first screen: prints the milliseconds from the key to the last change of the sheet.
+# One first screen: prints the milliseconds from the key to the last change of the sheet. The
+# program starts in the empty folder below the photos' (the key: Up), or in the big one above
+# them (Down).
 first_screen() {
     local hook=true
     [ "$2" = cold ] && hook=drop_caches
-    XDG_CACHE_HOME=$1 time_key_up "$work/drive" "$work/drive/vuota" "$region" "$hook"
+    XDG_CACHE_HOME=$1 time_key_up "$work/drive" "$work/drive/${3:-vuota}" "$region" "$hook" \
+        "${4:-Up}"
 }
 
 # The scaled decodes (djpeg -scale 1/8, as the loader's DCT scaling) of the first files of the
@@ -62,12 +75,13 @@ decodes_in_sight() {
 }
 
 series() {
-    local cache=$1 cold=$2 i
-    for i in $(seq 1 "$runs"); do first_screen "$cache" "$cold"; done | median
+    local i
+    for i in $(seq 1 "$runs"); do first_screen "$@"; done | median
 }
 
 warm=$(series "$work/nocache" warm)
 shared=$(series "$work/cache" warm)
+busy=$(series "$work/nocache" warm busy Down)
 decode_warm=$(for i in $(seq 1 "$runs"); do decodes_in_sight; done | median)
 if [ "$(id -u)" -eq 0 ]; then
     cold=$(series "$work/nocache" cold)
@@ -79,7 +93,8 @@ fi
 echo "first screen at ${E2E_SCREEN_W} x ${E2E_SCREEN_H} ($columns x $rows = $insight thumbnails in sight of $(ls "$photos"/*.jpg | wc -l) photos), from the key to the last change on the screen, median of $runs:"
 printf '  %-28s %8s %8s\n' "" warm cold
 printf '  %-28s %5s ms %5s ms\n' "the program" "$warm" "$cold"
-printf '  %-28s %5s ms %8s\n' "with the shared thumbnails" "$shared" "" 
+printf '  %-28s %5s ms %8s\n' "with the shared thumbnails" "$shared" ""
+printf '  %-28s %5s ms %8s\n' "while a big fill runs" "$busy" ""
 printf '  %-28s %5s ms %5s ms\n' "their decodes on $cores cores" "$decode_warm" "$decode_cold"
 printf '  program / decodes: %.2f warm (target at most 1.3)' "$(echo "$warm / $decode_warm" | bc -l)"
 [ "$cold" != - ] && printf ', %.2f cold' "$(echo "$cold / $decode_cold" | bc -l)"

@@ -19,10 +19,11 @@ end_key_up() {
 }
 trap end_key_up EXIT
 
-# time_key_up DRIVE START "X0 Y0 X1 Y1" [COMMAND]: prints the milliseconds from the key to the
-# region's last change; COMMAND (a function of the caller's) runs right before the key.
+# time_key_up DRIVE START "X0 Y0 X1 Y1" [COMMAND] [KEY]: prints the milliseconds from the key
+# (Up unless KEY names another) to the region's last change; COMMAND (a function of the
+# caller's) runs right before the key.
 time_key_up() {
-    local drive=$1 start=$2 region=$3 before=${4:-true} out id=
+    local drive=$1 start=$2 region=$3 before=${4:-true} key=${5:-Up} out id=
     VISTOLO_DRIVES="C=$drive" QT_QPA_PLATFORM=xcb \
         "$program" -geometry "${E2E_SCREEN_W}x${E2E_SCREEN_H}+0+0" "$start" \
         >/dev/null 2>"$work/program.log" &
@@ -40,7 +41,7 @@ time_key_up() {
     sleep 0.5
     "$before"
     # shellcheck disable=SC2086 # the region's words are the program's arguments
-    out=$("$settles" "$E2E_FBDIR/Xvfb_screen0" $region 1500 -- xdotool key Up </dev/null)
+    out=$("$settles" "$E2E_FBDIR/Xvfb_screen0" $region 1500 -- xdotool key "$key" </dev/null)
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     pid=

@@ -73,6 +73,9 @@ public:
     virtual void releaseDisplay() const {}
     /// Whether the display image's pixels were given back and are not decoded again yet.
     virtual bool displayReleased() const { return false; }
+    /// Whether the display image stands in for the file's own picture (a camera's embedded
+    /// thumbnail, which an editor may have left as it was) until restoreDisplay() decodes it.
+    virtual bool displayStandsIn() const { return false; }
     /// Decodes the display image again at the size it had. Meant to run on a worker thread; a
     /// file that no longer decodes leaves the picture showing nothing, and gives false.
     virtual bool restoreDisplay() const { return true; }

@@ -168,10 +168,12 @@ PictureRef load(const QByteArray& hostPath, int size, QSize displayBox, bool dec
     if (header.format == PictureFormat::Jpeg) {
         if (PictureRef shared = fromSharedThumbnail(source, display))
             return shared;
-        const QImage thumbnail =
-            exifThumbnail(file, source.natural, display, reader.transformation());
+        // A camera's thumbnail (sRGB) stands in only until the photo's own decode is made
+        // (Picture::restoreDisplay): an editor may have changed the photo and kept it.
+        const QImage thumbnail = colour::toScreen(
+            exifThumbnail(file, source.natural, display, reader.transformation()), {});
         if (!thumbnail.isNull())
-            return std::make_shared<RasterPicture>(std::move(source), thumbnail);
+            return std::make_shared<RasterPicture>(std::move(source), thumbnail, true);
     }
     QImage image = decodeFromFirstScans(file, source, display);
     if (image.isNull())

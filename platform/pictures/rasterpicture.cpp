@@ -251,9 +251,10 @@ QImage decodeRaster(const RasterSource& source, QSize size) {
     }
 }
 
-RasterPicture::RasterPicture(RasterSource source, QImage display)
+RasterPicture::RasterPicture(RasterSource source, QImage display, bool standIn)
     : source_(std::move(source))
-    , display_(std::move(display)) {
+    , display_(std::move(display))
+    , standIn_(standIn) {
     // The key names one state of one file and the image chosen from it; two pictures loaded
     // from the same file share their decodes.
     keyPrefix_ = source_.hostPath + '\0' + QByteArray::number(source_.identity.size) + ':' +
@@ -353,7 +354,7 @@ bool RasterPicture::restoreDisplay() const {
     QSize size;
     {
         QMutexLocker lock(&mutex_);
-        size = released_;
+        size = standIn_ && !display_.isNull() ? display_.size() : released_;
     }
     if (!size.isValid())
         return true;
@@ -362,11 +363,17 @@ bool RasterPicture::restoreDisplay() const {
         return false;
     QMutexLocker lock(&mutex_);
     // Restored by another thread meanwhile: the first one stands.
-    if (released_ == size) {
+    if (released_ == size || (standIn_ && display_.size() == size)) {
         display_ = image;
         released_ = QSize();
+        standIn_ = false;
     }
     return true;
+}
+
+bool RasterPicture::displayStandsIn() const {
+    QMutexLocker lock(&mutex_);
+    return standIn_;
 }
 
 } // namespace platform

@@ -68,7 +68,9 @@ public:
     /// prepare(); bigger ones go to the shared cache.
     static constexpr qint64 DisplayImageMaxBytes = qint64(1) << 20;
 
-    RasterPicture(RasterSource source, QImage display);
+    /// standIn: the display image is not decoded from the file (a camera's thumbnail) and
+    /// stands in only until restoreDisplay().
+    RasterPicture(RasterSource source, QImage display, bool standIn = false);
 
     double widthHiMetric() const override;
     double heightHiMetric() const override;
@@ -83,7 +85,10 @@ public:
     qint64 displayBytes() const override;
     void releaseDisplay() const override;
     bool displayReleased() const override;
+    /// Decodes the file's own display image where its pixels were given back or a stand-in
+    /// holds their place.
     bool restoreDisplay() const override;
+    bool displayStandsIn() const override;
     /// A region at the natural size is decoded alone where the format allows (regiondecode.h),
     /// and not kept in the cache; at a bigger size (a screen of more device pixels than logical
     /// ones) the region of the natural size under it is enlarged. The region comes from the file
@@ -108,6 +113,7 @@ private:
     mutable QMutex mutex_;
     mutable QImage display_;
     mutable QSize released_; ///< the size of the display image whose pixels were given back
+    mutable bool standIn_;   ///< the display image is not the file's own decode
     /// The file's last replacement met, and the state it was loaded from.
     mutable FileIdentity replacedAs_;
     mutable PictureRef replacedBy_;

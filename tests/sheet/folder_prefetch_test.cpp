@@ -33,7 +33,7 @@ TEST_F(Prefetch, ListsTheFolderAndHandsOverTheDecodesOfItsListedFilesOnly) {
     for (const Case& c :
          {Case{"the files the list holds", listed, true},
           Case{"another list", {QStringLiteral("C:\\a.bmp")}, false}, Case{"none", {}, false}}) {
-        FolderPrefetch reading(QStringLiteral("C:\\"), QStringLiteral("*.bmp"), QSize(8, 8));
+        FolderPrefetch reading(QStringLiteral("C:\\"), QStringLiteral("*.bmp"), QSize(8, 8), 0);
         EXPECT_TRUE(reading.reads(QStringLiteral("c:/")));
         EXPECT_TRUE(reading.isFolder()) << c.what;
         QStringList names;
@@ -54,13 +54,13 @@ TEST_F(Prefetch, ListsTheFolderAndHandsOverTheDecodesOfItsListedFilesOnly) {
 
 TEST_F(Prefetch, AFolderThatIsNotThereFailsAsItsListingWouldAndStartsNoDecodes) {
     for (const QString& path : {QStringLiteral("C:\\manca"), QStringLiteral("C:\\a.bmp")}) {
-        FolderPrefetch reading(path, QStringLiteral("*.*"), QSize(8, 8));
+        FolderPrefetch reading(path, QStringLiteral("*.*"), QSize(8, 8), 0);
         EXPECT_FALSE(reading.isFolder()) << path.toStdString();
         EXPECT_THROW(reading.files(), platform::Error) << path.toStdString();
         EXPECT_EQ(reading.takeDecodes({}), nullptr) << path.toStdString();
     }
     // A path of no drive names no folder, not even itself, and fails as its listing would.
-    FolderPrefetch nowhere(QStringLiteral("Q:\\foto"), QStringLiteral("*.*"), QSize(8, 8));
+    FolderPrefetch nowhere(QStringLiteral("Q:\\foto"), QStringLiteral("*.*"), QSize(8, 8), 0);
     EXPECT_FALSE(nowhere.reads(QStringLiteral("C:\\")));
     EXPECT_FALSE(nowhere.reads(QStringLiteral("Q:\\foto")));
     EXPECT_FALSE(nowhere.isFolder());

@@ -26,6 +26,24 @@ TEST(SheetGeometry, WrapRule) {
             << "next column " << w.nextX << " in " << w.viewport;
 }
 
+// The thumbnails a viewport shows at the sheet's top: the columns by the wrap rule above, times
+// the rows begun in its height; at least one of each.
+struct Sight {
+    float width;
+    float height;
+    std::int16_t rowStep;
+    std::int32_t thumbnails;
+};
+
+TEST(SheetGeometry, ThumbnailsInSight) {
+    for (const Sight& s :
+         {Sight{5235, 3330, 1665, 6}, Sight{5235, 3331, 1665, 9}, Sight{5640, 3330, 1665, 8},
+          Sight{5639, 1000, 1665, 3}, Sight{100, 3330, 1665, 2}, Sight{5235, 0, 1665, 3},
+          Sight{5235, 3330, 0, 3}})
+        EXPECT_EQ(g::thumbnailsInSight(1400, s.rowStep, s.width, s.height), s.thumbnails)
+            << s.width << " x " << s.height << ", rows of " << s.rowStep;
+}
+
 TEST(SheetGeometry, ColumnsRowsAndCaptions) {
     EXPECT_EQ(g::nextColumn(0, 1400), 1410);
     EXPECT_EQ(g::nextColumn(2820, 1400), 4230);

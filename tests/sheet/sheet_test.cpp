@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "app/requestloop.h"
 #include "busy_workers.h"
+#include "data/exif_writer.h"
 #include "platform/controls/runtime.h"
 #include "platform/core/fscalls.h"
 #include "program/layout.h"
@@ -388,6 +389,52 @@ TEST_F(SheetTest, AThumbnailWhosePixelsWereGivenBackIsDrawnAgainWhenScrolledTo) 
     EXPECT_TRUE(near(shownAt(30), colour)) << shownAt(30).name().toStdString();
     EXPECT_LE(vistolo::thumbnailpixels::held(), budget);
     EXPECT_TRUE(foto->Foto1(1).picture()->displayReleased()) << "now the farthest";
+}
+
+// Photos edited by a tool that kept their old camera thumbnails: the photos red, their EXIF
+// thumbnails blue. The thumbnails may stand in while the photos' own decodes run; once those are
+// done, every thumbnail on the sheet shows its photo, in sight or not.
+TEST_F(SheetTest, AnEditedPhotoShowsItsOwnPictureOnceTheFillIsDone) {
+    setViewportWidth(5235);
+    drive.mkdir(QStringLiteral("edited"));
+    QBuffer photo;
+    photo.open(QIODevice::WriteOnly);
+    QImage red(800, 600, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(&photo, "jpeg");
+    QBuffer thumbnail;
+    thumbnail.open(QIODevice::WriteOnly);
+    QImage blue(160, 120, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    blue.save(&thumbnail, "jpeg");
+    constexpr int count = 30; // rows below the viewport too
+    for (int i = 1; i <= count; ++i)
+        drive.write(QStringLiteral("edited/e%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                    imagefiles::withExif(photo.data(), 1, thumbnail.data()));
+    MostraCartella(QStringLiteral("C:\\edited"));
+    ASSERT_EQ(shown(), count);
+    QElapsedTimer t;
+    t.start();
+    while (vistolo::thumbnailpixels::replacing() > 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vistolo::thumbnailpixels::replacing(), 0);
+    for (std::int32_t k = 1; k <= count; ++k) {
+        const platform::PictureRef picture = foto->Foto1(k).picture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->displayStandsIn()) << k;
+        const QImage kept = picture->keptImage();
+        ASSERT_FALSE(kept.isNull()) << k;
+        const QColor centre = kept.pixelColor(kept.width() / 2, kept.height() / 2);
+        EXPECT_GT(centre.red(), 200) << "thumbnail " << k;
+        EXPECT_LT(centre.blue(), 60) << "thumbnail " << k;
+    }
+    // And as drawn on the screen, for the first one.
+    const platform::Image& first = foto->Foto1(1);
+    const QPoint centre = first.layer()->mapTo(foto->widget(), first.pixelRect().center());
+    const QColor drawn = foto->widget()->grab().toImage().pixelColor(centre);
+    EXPECT_GT(drawn.red(), 200) << drawn.name().toStdString();
+    EXPECT_LT(drawn.blue(), 60) << drawn.name().toStdString();
 }
 
 // A fill run as a folder request ends at its next yield once a folder click waits, and the click

@@ -44,7 +44,7 @@ protected:
 TEST_F(Decodes, RunAtMostAWindowAheadOfWhatIsTaken) {
     const int window = ThumbnailDecodes::window();
     const QStringList paths = pictures(window * 3);
-    ThumbnailDecodes decodes(paths, QSize(40, 40));
+    ThumbnailDecodes decodes(paths, QSize(40, 40), 0);
     waitFor([&] { return decodes.decoded() == window; });
     EXPECT_EQ(decodes.decoded(), window);
     // Time for more does not decode more: nothing is held beyond the window.
@@ -62,7 +62,7 @@ TEST_F(Decodes, RunAtMostAWindowAheadOfWhatIsTaken) {
 TEST_F(Decodes, CancellingDropsWhatWaitsFromTheQueue) {
     const QStringList paths = pictures(ThumbnailDecodes::window() + 10);
     sheet_tests::BusyWorkers busy;
-    ThumbnailDecodes decodes(paths, QSize(40, 40));
+    ThumbnailDecodes decodes(paths, QSize(40, 40), 0);
     EXPECT_EQ(decodes.waiting(), ThumbnailDecodes::window());
     decodes.cancel();
     EXPECT_EQ(decodes.waiting(), 0);

@@ -15,6 +15,8 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -51,16 +53,23 @@ template <typename Start> void startStuckListing(const QByteArray& folder, Start
     s.changed.wait(lock, [&] { return s.arrived > 0; });
 }
 
+// A minute stands for never: the shutdown takes no time of its own. Past it the test fails rather
+// than hang.
+constexpr int NeverSeconds = 60;
+
 TEST(StuckRead, TheShutdownDoesNotWaitForAReadThatNeverComesBack) {
     testing_support::TempFolder folder;
-    platform::Scheduler scheduler({.read = 4, .decode = 1});
+    // Shared with the thread that shuts it down, which a fault would leave waiting.
+    auto scheduler =
+        std::make_shared<platform::Scheduler>(platform::Scheduler::Counts{.read = 4, .decode = 1});
     startStuckListing(folder.hostPath(), [&](auto read) {
-        scheduler.post(platform::Lane::Read, platform::Priority::InSight, std::move(read));
+        scheduler->post(platform::Lane::Read, platform::Priority::InSight, std::move(read));
     });
-    auto ended = std::async(std::launch::async, [&] { return scheduler.shutdown(); });
-    // A minute stands for never: the shutdown takes no time of its own.
-    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_FALSE(ended.get()) << "the stuck read is abandoned, and said to be";
+    auto ended = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = ended->get_future();
+    std::thread([scheduler, ended] { ended->set_value(scheduler->shutdown()); }).detach();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(NeverSeconds)), std::future_status::ready);
+    EXPECT_FALSE(answer.get()) << "the stuck read is abandoned, and said to be";
 }
 
 TEST(StuckReadDeathTest, TheProgramEndsAtOnceWithItsCodeAndItsOutputWritten) {
@@ -68,6 +77,8 @@ TEST(StuckReadDeathTest, TheProgramEndsAtOnceWithItsCodeAndItsOutputWritten) {
     testing_support::TempFolder folder;
     EXPECT_EXIT(
         {
+            // Ended by the alarm instead, the process fails the test rather than hang.
+            ::alarm(NeverSeconds);
             startStuckListing(folder.hostPath(), [](auto read) {
                 platform::startRead(platform::Priority::Prefetch, std::move(read));
             });

@@ -17,8 +17,8 @@ struct ThumbnailCase {
 
 class ExifThumbnail : public ::testing::TestWithParam<ThumbnailCase> {};
 
-// The photo is red and its embedded thumbnail blue: the display image's colour tells which of
-// them was decoded.
+// The photo is red and its embedded thumbnail blue (an edited photo whose tool kept the old
+// thumbnail): the display image's colour tells which of them was decoded.
 TEST_P(ExifThumbnail, StandsForThePhotoOnlyWhenBigEnoughAndOfItsProportions) {
     const ThumbnailCase& c = GetParam();
     const QByteArray photo =
@@ -37,10 +37,18 @@ TEST_P(ExifThumbnail, StandsForThePhotoOnlyWhenBigEnoughAndOfItsProportions) {
     EXPECT_EQ(picture->naturalPixels(), natural);
     const QColor centre = picture_fixtures::displayCentre(*picture, QSize(94, 94));
     ASSERT_TRUE(centre.isValid()) << "the display image has the display size";
+    EXPECT_EQ(picture->displayStandsIn(), c.used);
     if (c.used)
         EXPECT_GT(centre.blue(), 200) << "the thumbnail";
     else
         EXPECT_GT(centre.red(), 200) << "the photo itself";
+    // The stand-in gives way to the photo's own decode, at the same size.
+    EXPECT_TRUE(picture->restoreDisplay());
+    EXPECT_FALSE(picture->displayStandsIn());
+    const QColor own = picture_fixtures::displayCentre(*picture, QSize(94, 94));
+    ASSERT_TRUE(own.isValid());
+    EXPECT_GT(own.red(), 200) << "the photo itself";
+    EXPECT_LT(own.blue(), 60) << "the photo itself";
     // The viewer still sees the photo at its own size.
     EXPECT_GT(picture->imageAt(natural).pixelColor(10, 10).red(), 200);
 }
