@@ -76,7 +76,21 @@ QImage photo(int seed) {
     return img;
 }
 
-int make(const QString& folder, int count, bool exif, bool progressive) {
+// A JPEG with an ICC profile in APP2 segments after its start, as cameras and editors embed one.
+QByteArray withProfile(const QByteArray& jpeg, const QByteArray& icc) {
+    constexpr int chunk = 65519;
+    const int count = int((icc.size() + chunk - 1) / chunk);
+    QByteArray segments;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray part = icc.mid(qsizetype(i) * chunk, chunk);
+        const int length = 2 + 14 + int(part.size());
+        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) +
+                    QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count) + part;
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+int make(const QString& folder, int count, bool exif, bool progressive, const QByteArray& icc) {
     QDir().mkpath(folder);
     std::vector<QFuture<bool>> jobs;
     for (int i = 0; i < count; ++i) {
@@ -84,7 +98,7 @@ int make(const QString& folder, int count, bool exif, bool progressive) {
             folder + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
         if (QFileInfo::exists(file))
             continue;
-        jobs.push_back(QtConcurrent::run([file, i, exif, progressive] {
+        jobs.push_back(QtConcurrent::run([file, i, exif, progressive, icc] {
             const QImage picture = photo(i);
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -102,6 +116,8 @@ int make(const QString& folder, int count, bool exif, bool progressive) {
                     .save(&smallBuffer, "jpeg", 85);
                 bytes = imagefiles::withExif(bytes, 1, small);
             }
+            if (!icc.isEmpty())
+                bytes = withProfile(bytes, icc);
             QFile out(file);
             return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
         }));
@@ -448,9 +464,19 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::accessibility::install();
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() >= 4 && args.at(1) == QLatin1String("--make"))
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--make")) {
+        // --icc FILE embeds that profile in every photo.
+        QByteArray icc;
+        if (const qsizetype at = args.indexOf(QStringLiteral("--icc"));
+            at > 0 && at + 1 < args.size()) {
+            QFile profile(args.at(at + 1));
+            if (!profile.open(QIODevice::ReadOnly))
+                return 2;
+            icc = profile.readAll();
+        }
         return make(args.at(2), args.at(3).toInt(), args.contains(QStringLiteral("--exif")),
-                    args.contains(QStringLiteral("--progressive")));
+                    args.contains(QStringLiteral("--progressive")), icc);
+    }
     if (args.size() >= 3 && args.at(1) == QLatin1String("--fill"))
         return fill(args.at(2), args.size() >= 4 ? args.at(3).toInt() : 5);
     if (args.size() >= 4 && args.at(1) == QLatin1String("--make-shared-thumbnails"))
@@ -459,9 +485,9 @@ int main(int argc, char** argv) {
         return makeSmall(args.at(2), args.at(3).toInt());
     if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
         return probe(args.at(2));
-    std::fprintf(
-        stderr,
-        "usage: fill_bench --make FOLDER COUNT [--exif] [--progressive] | --fill FOLDER [RUNS] |"
-        " --make-small FOLDER COUNT | --probe FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: fill_bench --make FOLDER COUNT [--exif] [--progressive] [--icc FILE] |"
+                 " --fill FOLDER [RUNS] |"
+                 " --make-small FOLDER COUNT | --probe FOLDER\n");
     return 2;
 }

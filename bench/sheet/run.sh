@@ -11,7 +11,8 @@
 #     runs there);
 #   - 20 progressive JPEGs of 50 MP: the peak memory and what is held after the fill;
 #   - progressive JPEGs beside baseline ones of the same pictures, 20 of 50 MP and 300 of 12 MP,
-#     and beside djpeg on all cores (progressive.sh).
+#     and beside djpeg on all cores (progressive.sh);
+#   - the 300 photos with an embedded colour profile beside the same without (profiles.sh).
 # Cold runs drop the page cache and need root.
 # Usage: bench/sheet/run.sh [BUILD-FOLDER] [PHOTO-FOLDER] [COUNT]
 set -euo pipefail
@@ -86,3 +87,6 @@ QT_QPA_PLATFORM=offscreen "$build/bench/memory/progressive_bench" --fill "$progr
 
 echo
 "$here/progressive.sh" "$build" "" "$photos-sets"
+
+echo
+"$here/profiles.sh" "$build" "$photos" "$count"

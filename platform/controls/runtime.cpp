@@ -4,6 +4,7 @@
 #include "platform/controls/wayland_workarea.h"
 #include "platform/core/twips.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -28,6 +29,14 @@ void yield() {
 void endProgram(int exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
+    // The windows go first, and the display server is told at once: a thread stuck in a read of
+    // a file system that does not answer keeps the process from ending in the kernel until the
+    // read comes back, and the windows would stay on the screen until then.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        QGuiApplication::sync();
+    }
     // No destructor, no further event: the program writes nothing, so nothing is lost.
     ::_exit(exitCode);
 }
