@@ -3,16 +3,8 @@
 # root window (_ICC_PROFILE): on a screen whose profile swaps sRGB's red and green primaries, an
 # sRGB picture of (200, 30, 30) is shown as (30, 200, 30), in the thumbnail and in the viewer;
 # once the profile is gone, the viewer opened again shows the picture's own numbers.
-set -u
-program=$1
-here=$(dirname "$0")
-. "$here/xvfb.bash"
-. "$here/pictures.bash"
-
-fixture=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$fixture"' EXIT
-mkdir -p "$fixture/c/Album" "$fixture/fb"
-export E2E_FBDIR="$fixture/fb"
+. "$(dirname "$0")/prelude.bash"
+mkdir "$fixture/c/Album"
 [ -x "${E2E_ICC:-}" ] || E2E_ICC=$(dirname "$program")/tests/e2e_icc
 
 # Bigger than a thumbnail, so that the viewer decodes it afresh rather than show the thumbnail's.
