@@ -19,6 +19,7 @@
 #include "app/globals.h"
 #include "bench/sensor_noise.h"
 #include "data/exif_writer.h"
+#include "data/icc_writer.h"
 #include "platform/accessibility/accessibility.h"
 #include "platform/core/memory.h"
 #include "platform/pictures/sharedthumbnail.h"
@@ -76,20 +77,6 @@ QImage photo(int seed) {
     return img;
 }
 
-// A JPEG with an ICC profile in APP2 segments after its start, as cameras and editors embed one.
-QByteArray withProfile(const QByteArray& jpeg, const QByteArray& icc) {
-    constexpr int chunk = 65519;
-    const int count = int((icc.size() + chunk - 1) / chunk);
-    QByteArray segments;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray part = icc.mid(qsizetype(i) * chunk, chunk);
-        const int length = 2 + 14 + int(part.size());
-        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) +
-                    QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count) + part;
-    }
-    return jpeg.left(2) + segments + jpeg.mid(2);
-}
-
 int make(const QString& folder, int count, bool exif, bool progressive, const QByteArray& icc) {
     QDir().mkpath(folder);
     std::vector<QFuture<bool>> jobs;
@@ -117,7 +104,7 @@ int make(const QString& folder, int count, bool exif, bool progressive, const QB
                 bytes = imagefiles::withExif(bytes, 1, small);
             }
             if (!icc.isEmpty())
-                bytes = withProfile(bytes, icc);
+                bytes = imagefiles::withIccProfile(bytes, icc);
             QFile out(file);
             return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
         }));

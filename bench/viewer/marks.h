@@ -17,6 +17,7 @@ struct SizeOfPhotos {
     const char* name;   ///< as the table prints it
     QSize size;
     bool progressive = false; ///< written as a progressive JPEG (libjpeg's own scans)
+    bool profiled = false;    ///< carrying the colour profile given to the maker (--icc)
 };
 
 constexpr SizeOfPhotos Sizes[] = {
@@ -24,6 +25,7 @@ constexpr SizeOfPhotos Sizes[] = {
     {"s48", "48 MP", QSize(8000, 6000)},
     {"s100", "100 MP", QSize(11560, 8670)},
     {"p48", "48 MP progressive", QSize(8000, 6000), true},
+    {"a48", "48 MP with a profile", QSize(8000, 6000), false, true},
 };
 
 /// The colour of the middle square of photo i: the thirteen hues of a folder 360 / 13 degrees

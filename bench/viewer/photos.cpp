@@ -4,9 +4,13 @@
 // as bench/viewer/marks.h says.
 // viewer_photos --launch ROOT makes instead two photos in each: baseline.jpg (photo 0) and
 // progressive.jpg (photo 1), a progressive JPEG.
+// ROOT/a48 is made only with --icc FILE (first): its photos carry that colour profile, their
+// numbers as they stand (the profile's colours, which a colour-managed viewer converts).
 #include "bench/sensor_noise.h"
 #include "bench/viewer/marks.h"
+#include "data/icc_writer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -69,10 +73,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const bool launch = argc >= 2 && QByteArray(argv[1]) == "--launch";
-    const int first = launch ? 2 : 1;
+    QByteArray icc;
+    int first = 1;
+    if (argc >= 3 && QByteArray(argv[1]) == "--icc") {
+        QFile profile(QString::fromLocal8Bit(argv[2]));
+        if (!profile.open(QIODevice::ReadOnly))
+            return 2;
+        icc = profile.readAll();
+        first = 3;
+    }
+    const bool launch = argc > first && QByteArray(argv[first]) == "--launch";
+    if (launch)
+        ++first;
     if (argc <= first) {
-        std::fprintf(stderr, "usage: viewer_photos [--launch] ROOT [FOLDER...]\n");
+        std::fprintf(stderr, "usage: viewer_photos [--icc FILE] [--launch] ROOT [FOLDER...]\n");
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[first]);
@@ -88,35 +102,47 @@ int main(int argc, char** argv) {
         int photo;
         QSize size;
         bool progressive;
+        bool profiled;
     };
     std::vector<Made> wanted;
     for (const SizeOfPhotos& s : Sizes) {
-        if (!only.isEmpty() && !only.contains(QLatin1String(s.folder)))
+        if ((!only.isEmpty() && !only.contains(QLatin1String(s.folder))) ||
+            (s.profiled && icc.isEmpty()))
             continue;
         const QString folder = root + '/' + s.folder;
         QDir().mkpath(folder);
         if (launch) {
-            if (s.progressive)
+            if (s.progressive || s.profiled)
                 continue; // the launch has a progressive photo of each size already
-            wanted.push_back({folder + QStringLiteral("/baseline.jpg"), 0, s.size, false});
-            wanted.push_back({folder + QStringLiteral("/progressive.jpg"), 1, s.size, true});
+            wanted.push_back({folder + QStringLiteral("/baseline.jpg"), 0, s.size, false, false});
+            wanted.push_back({folder + QStringLiteral("/progressive.jpg"), 1, s.size, true, false});
             continue;
         }
         for (int i = 0; i < PhotosPerSize; ++i)
             wanted.push_back({folder + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
-                              i, s.size, s.progressive});
+                              i, s.size, s.progressive, s.profiled});
     }
     std::vector<QFuture<bool>> jobs;
     for (const Made& m : wanted) {
         if (QFileInfo::exists(m.file))
             continue;
-        jobs.push_back(QtConcurrent::run([m] {
-            // Written under a temporary name: an interrupted run leaves no half photo.
-            QImageWriter w(m.file + QStringLiteral(".part"), "jpeg");
+        jobs.push_back(QtConcurrent::run([m, icc] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter w(&buffer, "jpeg");
             w.setQuality(90);
             w.setProgressiveScanWrite(m.progressive);
-            return w.write(photo(m.photo, m.size)) &&
-                   QFile::rename(m.file + QStringLiteral(".part"), m.file);
+            if (!w.write(photo(m.photo, m.size)))
+                return false;
+            if (m.profiled)
+                bytes = imagefiles::withIccProfile(bytes, icc);
+            // Written under a temporary name: an interrupted run leaves no half photo.
+            QFile out(m.file + QStringLiteral(".part"));
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return false;
+            out.close();
+            return QFile::rename(out.fileName(), m.file);
         }));
     }
     for (auto& j : jobs)

@@ -18,12 +18,18 @@
 //       starts COMMAND (a viewer given photo I), prints "launched STANDIN-MS SHARP-MS" from its
 //       start to photo I on the screen, then ends it; with VIEWER_PROBE_COLOUR set it ends at the
 //       photo's colour (a viewer that shows it fitted, never at its own pixels in the middle)
+// With VIEWER_PROBE_FITTED set, wait and steps are of a viewer showing each photo fitted to the
+// screen: the colour is looked for nearer the middle, and a step is done (sharp) when it shows.
+// With VIEWER_PROBE_ICC naming the colour profile the photos carry, the colours looked for are the
+// marks converted from it to sRGB, as a colour-managed viewer shows them on an sRGB screen.
 #include "bench/viewer/marks.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QRect>
 #include <QtGlobal>
+
+#include <lcms2.h>
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -101,32 +107,76 @@ private:
     std::size_t start_ = 0;
 };
 
+// Photo i's mark as the screen shows it: its numbers as they stand, or converted from the
+// profile VIEWER_PROBE_ICC names to sRGB (perceptual where the profile has tables for it, else
+// relative colorimetric).
+QColor shownMark(int i) {
+    static const std::vector<QColor> marks = [] {
+        std::vector<QColor> m;
+        for (int k = 0; k < PhotosPerSize; ++k)
+            m.push_back(markOf(k));
+        const QByteArray file = qgetenv("VIEWER_PROBE_ICC");
+        if (file.isEmpty())
+            return m;
+        cmsHPROFILE from = cmsOpenProfileFromFile(file.constData(), "r");
+        if (!from) {
+            std::fprintf(stderr, "cannot read the profile %s\n", file.constData());
+            std::exit(3);
+        }
+        cmsHPROFILE to = cmsCreate_sRGBProfile();
+        const cmsUInt32Number intent = cmsIsCLUT(from, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT)
+                                           ? INTENT_PERCEPTUAL
+                                           : INTENT_RELATIVE_COLORIMETRIC;
+        cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, intent, 0);
+        if (!t)
+            std::exit(3);
+        for (QColor& c : m) {
+            const std::uint8_t in[3] = {std::uint8_t(c.red()), std::uint8_t(c.green()),
+                                        std::uint8_t(c.blue())};
+            std::uint8_t out[3] = {};
+            cmsDoTransform(t, in, out, 1);
+            c = QColor(out[0], out[1], out[2]);
+        }
+        cmsDeleteTransform(t);
+        cmsCloseProfile(to);
+        cmsCloseProfile(from);
+        return m;
+    }();
+    return marks[std::size_t(i)];
+}
+
 // Whether a pixel is of photo i's mark: its hue within 12 degrees (two marks of a folder are
 // 27 apart), saturated and bright (the rest of the photos is paler).
 bool isMark(const QColor& c, int i) {
     if (c.hsvSaturation() < 150 || c.value() < 120)
         return false;
-    const int d = std::abs(c.hsvHue() - markOf(i).hsvHue());
+    const int d = std::abs(c.hsvHue() - shownMark(i).hsvHue());
     return std::min(d, 360 - d) <= 12;
 }
 
 // What the middle of the screen shows.
 struct Seen {
     const FrameBuffer& screen;
+    // A photo fitted to the screen: its square is a fifth of the screen's height, looked for
+    // nearer the middle, and its own pixels are never there to be seen.
+    bool fitted = false;
     int cx = screen.width() / 2;
     int cy = screen.height() / 2;
+    int around = fitted ? 40 : 100;
 
     // Photo i's colour at six of eight points around the patch, inside its square.
     bool colourOf(int i) const {
         int n = 0;
-        for (const int dx : {-100, 0, 100})
-            for (const int dy : {-100, 0, 100})
+        for (const int dx : {-around, 0, around})
+            for (const int dy : {-around, 0, around})
                 if ((dx || dy) && isMark(screen.pixel(cx + dx, cy + dy), i))
                     ++n;
         return n >= 6;
     }
     // The patch's single-pixel squares: neighbours differ by far more than any smooth picture.
     bool sharp() const {
+        if (fitted)
+            return true;
         long sum = 0;
         int n = 0;
         for (int y = cy - 12; y < cy + 12; ++y)
@@ -260,8 +310,12 @@ int openViewer(const FrameBuffer& screen, int count) {
     return steps[0].sharp < 0 ? 1 : 0;
 }
 
+bool fittedViewer() {
+    return qEnvironmentVariableIsSet("VIEWER_PROBE_FITTED");
+}
+
 int waitFor(const FrameBuffer& screen, int i) {
-    const Seen seen{screen};
+    const Seen seen{screen, fittedViewer()};
     const double until = nowMs() + 60000;
     while (nowMs() < until) {
         if (seen.colourOf(i) && seen.sharp())
@@ -280,7 +334,7 @@ int stepThrough(const FrameBuffer& screen, int from, int direction, int n, const
     Input input;
     input.moveTo(RestX, RestY);
     pause(100000);
-    const Seen seen{screen};
+    const Seen seen{screen, fittedViewer()};
     const bool full = pace == "full";
     const double interval = full ? 0 : 1000.0 / std::atof(pace.c_str());
     std::vector<Step> steps;
