@@ -421,19 +421,19 @@ bool Reader::tables(const QByteArray& b) {
         const int index = byteAt(i);
         if ((index & 0xEC) != 0)
             return false; // a class other than DC and AC, or a slot beyond the fourth
-        HuffmanTable spec;
-        spec.present = true;
+        HuffmanTable huffman;
+        huffman.present = true;
         int total = 0;
         for (std::size_t l = 1; l <= 16; ++l) {
-            spec.counts[l] = byteAt(i + qsizetype(l));
-            total += spec.counts[l];
+            huffman.counts[l] = byteAt(i + qsizetype(l));
+            total += huffman.counts[l];
         }
         i += 17;
         if (total > 256 || i + total > b.size())
             return false;
-        spec.values.assign(b.begin() + i, b.begin() + i + total);
+        huffman.values.assign(b.begin() + i, b.begin() + i + total);
         i += total;
-        (index & 0x10 ? acTables_ : dcTables_)[std::size_t(index & 3)] = std::move(spec);
+        (index & 0x10 ? acTables_ : dcTables_)[std::size_t(index & 3)] = std::move(huffman);
     }
     return true;
 }
@@ -712,8 +712,8 @@ bool Reader::scan(const QByteArray& b) {
     if (ss != 0) {
         // An AC scan: its table must be one libjpeg takes; the bytes of a component whose AC
         // values are not kept are passed over.
-        const HuffmanTable& spec = acTables_[std::size_t(parts[0].acTable)];
-        if (!spec.present || !HuffmanDecoder(spec).valid())
+        const HuffmanTable& huffman = acTables_[std::size_t(parts[0].acTable)];
+        if (!huffman.present || !HuffmanDecoder(huffman).valid())
             return false;
         Plane& p = frame_.planes[std::size_t(parts[0].plane)];
         if (p.acRead ? !decodeAc(p, parts[0].acTable, ss, se, ah, al) : !passData())
@@ -836,11 +836,11 @@ private:
 
 // A table's codes by value.
 struct Encoder {
-    explicit Encoder(const HuffmanTable& spec) {
-        const Codes c = canonicalCodes(spec);
+    explicit Encoder(const HuffmanTable& huffman) {
+        const Codes c = canonicalCodes(huffman);
         for (std::size_t k = 0; k < c.codes.size(); ++k) {
-            codes[spec.values[k]] = c.codes[k];
-            sizes[spec.values[k]] = c.sizes[k];
+            codes[huffman.values[k]] = c.codes[k];
+            sizes[huffman.values[k]] = c.sizes[k];
         }
     }
     void put(BitWriter& w, int value) const {
@@ -870,37 +870,37 @@ void putValue(BitWriter& w, std::int32_t value, int n) {
 // the end of block alone (a single 0 bit), for the components whose inverse DCT reads the DC
 // value only; and one with every run and size, for those that read AC values too.
 HuffmanTable dcTable() {
-    HuffmanTable spec;
-    spec.present = true;
-    spec.counts = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+    HuffmanTable huffman;
+    huffman.present = true;
+    huffman.counts = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
     for (int v = 0; v < 16; ++v)
-        spec.values.push_back(std::uint8_t(v));
-    return spec;
+        huffman.values.push_back(std::uint8_t(v));
+    return huffman;
 }
 HuffmanTable endOfBlockTable() {
-    HuffmanTable spec;
-    spec.present = true;
-    spec.counts[1] = 1;
-    spec.values = {0};
-    return spec;
+    HuffmanTable huffman;
+    huffman.present = true;
+    huffman.counts[1] = 1;
+    huffman.values = {0};
+    return huffman;
 }
 HuffmanTable acTable() {
-    HuffmanTable spec;
-    spec.present = true;
-    spec.values = {0x00, 0xF0};
+    HuffmanTable huffman;
+    huffman.present = true;
+    huffman.values = {0x00, 0xF0};
     for (int r = 0; r < 16; ++r)
         for (int size = 1; size < 16; ++size)
-            spec.values.push_back(std::uint8_t(r << 4 | size));
-    spec.counts[2] = 1;
-    spec.counts[9] = std::uint8_t(spec.values.size() - 1);
-    return spec;
+            huffman.values.push_back(std::uint8_t(r << 4 | size));
+    huffman.counts[2] = 1;
+    huffman.counts[9] = std::uint8_t(huffman.values.size() - 1);
+    return huffman;
 }
 
-void putTable(QByteArray& out, int index, const HuffmanTable& spec) {
+void putTable(QByteArray& out, int index, const HuffmanTable& huffman) {
     out += char(index);
     for (std::size_t l = 1; l <= 16; ++l)
-        out += char(spec.counts[l]);
-    for (const std::uint8_t v : spec.values)
+        out += char(huffman.counts[l]);
+    for (const std::uint8_t v : huffman.values)
         out += char(v);
 }
 

@@ -209,8 +209,14 @@ protected:
 // Shows the window with the focus on the control named, sends the keys, lets the events they
 // posted run, and ends the child process: StillRunning while the window is there, 2 when it
 // never showed.
+// How long the child lets events run after the keys: briefly when the program must still be
+// there, and long when it must end, so that a loaded machine cannot end the child before the
+// program has ended itself.
+enum class Wait { Briefly, UntilItEnds };
+
 [[noreturn]] void sendKeysAndEnd(const QString& focus,
-                                 const std::function<void(QWidget* target)>& keys) {
+                                 const std::function<void(QWidget* target)>& keys,
+                                 Wait wait = Wait::Briefly) {
     Foto foto;
     program::connectFoto(foto);
     foto.show();
@@ -223,7 +229,7 @@ protected:
     target->show();
     target->setFocus();
     keys(target);
-    QTest::qWait(20);
+    QTest::qWait(wait == Wait::Briefly ? 20 : 30000);
     std::_Exit(foto.widget()->isVisible() ? StillRunning : 1);
 }
 
@@ -240,11 +246,13 @@ TEST_P(FotoEsc, ReleasingEscEndsTheProgram) {
                                        QTest::keyPress(target, Qt::Key_Escape, modifiers);
                                    }),
                     ::testing::ExitedWithCode(StillRunning), "");
-        EXPECT_EXIT(sendKeysAndEnd(focus,
-                                   [&](QWidget* target) {
-                                       QTest::keyPress(target, Qt::Key_Escape, modifiers);
-                                       QTest::keyRelease(target, Qt::Key_Escape, modifiers);
-                                   }),
+        EXPECT_EXIT(sendKeysAndEnd(
+                        focus,
+                        [&](QWidget* target) {
+                            QTest::keyPress(target, Qt::Key_Escape, modifiers);
+                            QTest::keyRelease(target, Qt::Key_Escape, modifiers);
+                        },
+                        Wait::UntilItEnds),
                     ::testing::ExitedWithCode(0), "");
     }
 }
@@ -277,11 +285,13 @@ TEST_F(FotoKeys, TheEscThatClosesThePopupMenuEndsNothing) {
     };
     EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("Frame1"), menuClosedByEsc),
                 ::testing::ExitedWithCode(StillRunning), "");
-    EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("Frame1"),
-                               [&](QWidget* target) {
-                                   menuClosedByEsc(target);
-                                   QTest::keyClick(target, Qt::Key_Escape);
-                               }),
+    EXPECT_EXIT(sendKeysAndEnd(
+                    QStringLiteral("Frame1"),
+                    [&](QWidget* target) {
+                        menuClosedByEsc(target);
+                        QTest::keyClick(target, Qt::Key_Escape);
+                    },
+                    Wait::UntilItEnds),
                 ::testing::ExitedWithCode(0), "");
 }
 
