@@ -5,6 +5,7 @@
 // matrices with Bradford's adaptation, or the function a test's table profile samples), within a
 // colour difference of 2.
 #include "fixtures.h"
+#include "jpegwriter.h"
 
 #include "platform/pictures/colour.h"
 #include "platform/pictures/decodecache.h"
@@ -21,12 +22,10 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio> // jpeglib.h needs FILE and size_t declared before it
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
-#include <jpeglib.h>
 #include <lcms2.h>
 
 using namespace platform;
@@ -186,35 +185,12 @@ QByteArray idealInks() {
 // a CMYK one with Adobe's segment when adobe says so.
 QByteArray flatJpeg(const std::vector<int>& values, bool adobe = true, QSize size = {64, 48}) {
     const int n = int(values.size());
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = n;
-    info.in_color_space = n == 1 ? JCS_GRAYSCALE : (n == 3 ? JCS_RGB : JCS_CMYK);
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.comp_info[0].h_samp_factor = 1;
-    info.comp_info[0].v_samp_factor = 1;
-    info.write_Adobe_marker = adobe && n == 4 ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(size.width() * n));
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = JSAMPLE(values[i % size_t(n)]);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray file(reinterpret_cast<const char*>(out), qsizetype(outSize));
-    std::free(out);
-    return file;
+    QByteArray pixels(qsizetype(size.width()) * size.height() * n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pixels.size(); ++i)
+        pixels[i] = char(values[std::size_t(i % n)]);
+    picture_fixtures::JpegKind kind{"flat", n, 1, 1, false};
+    kind.adobeMarker = adobe;
+    return picture_fixtures::encodedJpeg(kind, size, pixels, 100);
 }
 
 void put32(QByteArray& b, qsizetype at, quint32 v) {

@@ -29,6 +29,10 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
                 pixels +=
                     char((x * 255 / size.width() + c * 60 + y * (c + 1) + int(noise.bounded(40))) &
                          0xFF);
+    return encodedJpeg(kind, size, pixels);
+}
+
+QByteArray encodedJpeg(const JpegKind& kind, QSize size, const QByteArray& pixels, int quality) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -42,10 +46,12 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
     info.in_color_space =
         kind.components == 1 ? JCS_GRAYSCALE : (kind.components == 3 ? JCS_RGB : JCS_CMYK);
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     info.comp_info[0].h_samp_factor = kind.h;
     info.comp_info[0].v_samp_factor = kind.v;
     info.optimize_coding = kind.optimized ? TRUE : FALSE;
+    if (!kind.adobeMarker)
+        info.write_Adobe_marker = FALSE;
     info.restart_in_rows = kind.restartRows;
     info.restart_interval = JDIMENSION(kind.restartMcus);
     if (kind.progressive)
@@ -69,8 +75,9 @@ QByteArray writtenJpeg(const JpegKind& kind, QSize size) {
     jpeg_start_compress(&info, TRUE);
     const int stride = size.width() * kind.components;
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(pixels.data()) + qsizetype(info.next_scanline) * stride;
+        // libjpeg only reads the rows it is given, though its signature takes them writable.
+        JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(pixels.constData())) +
+                       qsizetype(info.next_scanline) * stride;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

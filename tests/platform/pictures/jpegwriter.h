@@ -35,6 +35,7 @@ struct JpegKind {
     int restartRows = 0;
     int restartMcus = 0;
     std::vector<JpegScan> scans = {};
+    bool adobeMarker = true; ///< a CMYK file carries Adobe's segment, as libjpeg writes by default
 };
 
 /// The seven kinds: 4:2:0, 4:4:4, 4:2:2, 4:4:0, grey, CMYK and progressive 4:2:0.
@@ -43,6 +44,11 @@ extern const JpegKind JpegKinds[7];
 /// A gradient with noise (so that a pixel from the wrong place or wrongly upsampled differs from
 /// the right one), by default 203 x 157: no whole number of blocks either way.
 QByteArray writtenJpeg(const JpegKind& kind, QSize size = QSize(203, 157));
+
+/// The given pixels (size.width() x kind.components bytes a row, rows top down) written as a
+/// JPEG of that kind at the quality given.
+QByteArray encodedJpeg(const JpegKind& kind, QSize size, const QByteArray& pixels,
+                       int quality = 90);
 
 /// Parts of a picture of the size natural (at least 128 x 96): its four corners, its edges, at
 /// odd offsets and sizes off the blocks, one pixel, and one as wide as the picture.
