@@ -88,6 +88,9 @@ protected:
     void open(int k) {
         clickThumbnail(k);
         ASSERT_TRUE(vistolo::ZOOM().isLoaded());
+        // Nothing was decoded before the opening, so its look-ahead is the least; the steps'
+        // are too unless a test sets the pace.
+        vistolo::ZOOM().fixedPace = vistolo::LookAheadPace{};
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vistolo::ZOOM().widget()));
     }
     /// The viewer's client area as drawn, once its picture's own pixels are ready.
