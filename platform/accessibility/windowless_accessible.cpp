@@ -255,10 +255,14 @@ QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
 // is not announced, nor is an interface made for it. The controls a layer gains meanwhile are
 // announced together, a moment later, as one new child of its container (the last one gained):
 // a listener that wants them reads the container's children, and only what it reads gets an
-// interface. What happens to a control later is announced only to a listener that has read
-// it, and costs nothing for one that never did. A hidden control's moves are not announced: no
-// one reads where it is until it shows, and showing is announced; nor are the moves of one out
-// of sight (a re-flow moves thousands), which a listener reads when it looks.
+// interface. They go in numbers too (a refill takes the old sheet away at once): of the controls
+// a listener has read, the first one that goes is announced as a child gone from its container,
+// while it is still there to look at, and those that follow it until the next announcement go
+// untold, as the children a listener reads again. What happens to a control later is announced
+// only to a listener that has read it, and costs nothing for one that never did. A hidden control's
+// moves are not announced: no one reads where it is until it shows, and showing is announced; nor
+// are the moves of one out of sight (a re-flow moves thousands), which a listener reads when it
+// looks.
 
 namespace {
 
@@ -268,9 +272,11 @@ namespace {
 // follow are answered on this thread too).
 constexpr int GatherMilliseconds = 250;
 
-// The layers that gained controls since the last announcement; the timer that announces them.
+// The layers that gained controls since the last announcement, those whose going controls have
+// been announced since then; the timer that announces them.
 struct Gathered {
     QList<QPointer<WindowlessLayer>> layers;
+    QList<QPointer<WindowlessLayer>> emptied;
     QTimer timer;
 };
 
@@ -297,6 +303,7 @@ void announceGathered() {
     Gathered& g = gathered();
     g.timer.stop();
     const QList<QPointer<WindowlessLayer>> layers = std::exchange(g.layers, {});
+    g.emptied.clear();
     if (!QAccessible::isActive())
         return;
     for (const QPointer<WindowlessLayer>& layer : layers) {
@@ -307,23 +314,34 @@ void announceGathered() {
     }
 }
 
+namespace {
+
+// Adds a layer to a list of the gathered ones, once, and sees that the timer runs.
+void gather(QList<QPointer<WindowlessLayer>>& list, WindowlessLayer* layer) {
+    if (!list.contains(layer))
+        list.append(layer);
+    if (!gathered().timer.isActive())
+        gathered().timer.start();
+}
+
+} // namespace
+
 void hearCreated(const WindowlessControl& c) {
     if (!QAccessible::isActive() || !c.layer())
         return;
-    Gathered& g = gathered();
-    if (!g.layers.contains(c.layer()))
-        g.layers.append(c.layer());
-    if (!g.timer.isActive())
-        g.timer.start();
+    gather(gathered().layers, c.layer());
 }
 
 void hearDestroying(const WindowlessControl& c) {
     const QAccessible::Id id = interfaces().value(&c, 0);
     if (!id)
         return;
-    // Announced while the control is still there for a listener to look at.
-    if (QAccessible::isActive())
+    WindowlessLayer* layer = c.layer();
+    Gathered& g = gathered();
+    if (QAccessible::isActive() && layer && !g.emptied.contains(layer)) {
         announce(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+        gather(g.emptied, layer);
+    }
     interfaces().remove(&c);
     QAccessible::deleteAccessibleInterface(id);
 }
