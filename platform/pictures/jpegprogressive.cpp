@@ -395,11 +395,14 @@ bool passData(FileCursor& cursor) {
 
 // Before each MCU of a scan with restart intervals: at the end of an interval the bits left
 // are dropped, the next restart marker, in turn, must follow, and the DC values and the run of
-// ends of band start again.
+// ends of band start again. An interval whose data ended before its blocks did is refused:
+// libjpeg leaves the rest of its blocks at 0 rather than decode the zero bits that follow.
 bool nextMcu(Walk& w) {
     if (w.scan.restartInterval == 0)
         return true;
     if (w.toGo == 0) {
+        if (w.bits.overrun())
+            return false;
         w.bits.drop();
         if (nextMarker(w.cursor) != 0xD0 + (w.number & 7))
             return false;
@@ -580,7 +583,7 @@ QSize Reader::keptSize() const {
 // What the stream comes to: for each block kept, some one and a half bytes for its DC
 // difference and its end of block; for the AC values kept, the share of their scans' data that
 // their blocks and coefficients hold, twice over, since the stream's codes are longer than the
-// file's own. What exceeds it grows the stream as it comes.
+// file's own.
 qint64 Reader::streamBytes() const {
     qint64 total = 4096 + segments_.size();
     for (const Plane& p : frame_.planes)
@@ -1006,7 +1009,6 @@ QByteArray Reader::read() {
             p.nonzero.assign(std::size_t(p.stride) * std::size_t(p.bandRows), 0);
     }
     QByteArray out;
-    out.reserve(streamBytes());
     startStream(out);
     const Encoder dc(dcTable());
     const Encoder eob(endOfBlockTable());
@@ -1079,13 +1081,13 @@ QByteArray Reader::read() {
         for (const std::unique_ptr<Walk>& walk : walks)
             if (!advance(*walk, my))
                 return {};
+        // No scan may have taken bits past its data's end: what followed was not the file's.
+        for (const std::unique_ptr<Walk>& walk : walks)
+            if (walk->bits.overrun())
+                return {};
         if (my >= frame_.my0 && !putRow(my))
             return {};
     }
-    // No scan may have taken bits past its data's end: what followed was not the file's.
-    for (const std::unique_ptr<Walk>& walk : walks)
-        if (walk->bits.overrun())
-            return {};
     w.finish();
     out += char(0xFF);
     out += char(0xD9);

@@ -48,7 +48,7 @@ public:
     /// MCU at most; at 1/8, no component that libjpeg enlarges by more than 2).
     bool valid() const { return reader_ != nullptr; }
     /// What stream() holds at its peak: the row of values being read, each scan's place in the
-    /// file and the stream (as estimated: a stream bigger than that grows as it comes).
+    /// file and the stream (as estimated, from the blocks and the scans' data).
     qint64 bytes() const;
     /// Where the stream's picture lies in the file's, and its size.
     QPoint origin() const;

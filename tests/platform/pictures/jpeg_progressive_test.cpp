@@ -382,4 +382,23 @@ TEST_F(JpegProgressive, AScanCutShortWhileTheOthersGoOnIsDecodedWholeAsBefore) {
               wholeDecode(luma, QSize(25, 19)).convertToFormat(QImage::Format_RGB32));
 }
 
+TEST_F(JpegProgressive, ARestartIntervalWhoseDataEndsBeforeItsBlocksIsDecodedWholeAsBefore) {
+    // libjpeg's own script with a restart marker every 7 MCUs: the first DC scan's first
+    // interval loses half its bytes, its marker and the intervals after it whole. libjpeg leaves
+    // the rest of that interval's blocks at 0, where the zero bits after its data would decode
+    // to other values.
+    const QByteArray whole = progressive(Samplings[0], Scripts[4]);
+    const auto [begin, end] = scanData(whole, 0);
+    const qsizetype marker = whole.indexOf("\xFF\xD0", begin);
+    ASSERT_GT(marker, begin + 4);
+    ASSERT_LT(marker, end);
+    QByteArray file = whole;
+    file.remove(begin + (marker - begin) / 2, (marker - begin) - (marker - begin) / 2);
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(25, 25));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
+}
+
 } // namespace
