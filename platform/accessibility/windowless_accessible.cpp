@@ -21,7 +21,7 @@ namespace {
 
 // One windowless control. It lives as long as its control: the control's end deletes it. A
 // control that offers its clicks offers them as actions; a control and its label are related.
-class ControlInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
+class ControlInterface final : public LeafInterface, public QAccessibleActionInterface {
 public:
     explicit ControlInterface(const WindowlessControl& c)
         : control_(&c) {}
@@ -29,15 +29,9 @@ public:
     const WindowlessControl& control() const { return *control_; }
 
     bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return control_->accessibleRole(); }
     QAccessible::State state() const override;
@@ -255,10 +249,14 @@ QAccessibleInterface* makeLayerInterface(WindowlessLayer* layer) {
 // is not announced, nor is an interface made for it. The controls a layer gains meanwhile are
 // announced together, a moment later, as one new child of its container (the last one gained):
 // a listener that wants them reads the container's children, and only what it reads gets an
-// interface. What happens to a control later is announced only to a listener that has read
-// it, and costs nothing for one that never did. A hidden control's moves are not announced: no
-// one reads where it is until it shows, and showing is announced; nor are the moves of one out
-// of sight (a re-flow moves thousands), which a listener reads when it looks.
+// interface. They go in numbers too (a refill takes the old sheet away at once): of the controls
+// a listener has read, the first one that goes is announced as a child gone from its container,
+// while it is still there to look at, and those that follow it until the next announcement go
+// untold, as the children a listener reads again. What happens to a control later is announced
+// only to a listener that has read it, and costs nothing for one that never did. A hidden control's
+// moves are not announced: no one reads where it is until it shows, and showing is announced; nor
+// are the moves of one out of sight (a re-flow moves thousands), which a listener reads when it
+// looks.
 
 namespace {
 
@@ -268,9 +266,11 @@ namespace {
 // follow are answered on this thread too).
 constexpr int GatherMilliseconds = 250;
 
-// The layers that gained controls since the last announcement; the timer that announces them.
+// The layers that gained controls since the last announcement, those whose going controls have
+// been announced since then; the timer that announces them.
 struct Gathered {
     QList<QPointer<WindowlessLayer>> layers;
+    QList<QPointer<WindowlessLayer>> emptied;
     QTimer timer;
 };
 
@@ -297,6 +297,7 @@ void announceGathered() {
     Gathered& g = gathered();
     g.timer.stop();
     const QList<QPointer<WindowlessLayer>> layers = std::exchange(g.layers, {});
+    g.emptied.clear();
     if (!QAccessible::isActive())
         return;
     for (const QPointer<WindowlessLayer>& layer : layers) {
@@ -307,23 +308,34 @@ void announceGathered() {
     }
 }
 
+namespace {
+
+// Adds a layer to a list of the gathered ones, once, and sees that the timer runs.
+void gather(QList<QPointer<WindowlessLayer>>& list, WindowlessLayer* layer) {
+    if (!list.contains(layer))
+        list.append(layer);
+    if (!gathered().timer.isActive())
+        gathered().timer.start();
+}
+
+} // namespace
+
 void hearCreated(const WindowlessControl& c) {
     if (!QAccessible::isActive() || !c.layer())
         return;
-    Gathered& g = gathered();
-    if (!g.layers.contains(c.layer()))
-        g.layers.append(c.layer());
-    if (!g.timer.isActive())
-        g.timer.start();
+    gather(gathered().layers, c.layer());
 }
 
 void hearDestroying(const WindowlessControl& c) {
     const QAccessible::Id id = interfaces().value(&c, 0);
     if (!id)
         return;
-    // Announced while the control is still there for a listener to look at.
-    if (QAccessible::isActive())
+    WindowlessLayer* layer = c.layer();
+    Gathered& g = gathered();
+    if (QAccessible::isActive() && layer && !g.emptied.contains(layer)) {
         announce(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+        gather(g.emptied, layer);
+    }
     interfaces().remove(&c);
     QAccessible::deleteAccessibleInterface(id);
 }

@@ -108,10 +108,10 @@ TEST_F(SheetReading, ASecondFillWithFewerPicturesLeavesOnlyItsOwn) {
     MostraCartella(folder(QStringLiteral("tre"), 3));
     expectSheetReadsAsShown(3);
     EXPECT_EQ(QAccessible::accessibleInterface(oldLast), nullptr) << "gone with its control";
-    // What a listener heard: every old thumbnail and caption it read go; the new ones come
-    // together, told as the sheet's new last child, and nothing of them is told one by one.
-    EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::Graphic).size(), 7u);
-    EXPECT_EQ(on.of(QAccessible::ObjectDestroyed, QAccessible::StaticText).size(), 7u);
+    // What a listener heard: the old thumbnails and captions it read go together, told as one
+    // child gone from the sheet; the new ones come together, told as the sheet's new last child,
+    // and nothing of either is told one by one.
+    EXPECT_EQ(on.of(QAccessible::ObjectDestroyed).size(), 1u);
     const auto coming = [&] { return on.of(QAccessible::ObjectCreated); };
     // The last of them, Label1(3), is the sheet's sixth child: the templates are not read.
     ASSERT_TRUE(

@@ -287,6 +287,30 @@ TEST_F(Sheet, WhatHappensToAControlAListenerReadIsAnnouncedWhereItCanBeSeen) {
     EXPECT_EQ(accessible(images.front()->layer())->childCount(), 1);
 }
 
+TEST_F(Sheet, ControlsAListenerReadGoingTogetherAreAnnouncedOnce) {
+    AccessibilityOn on;
+    for (int k = 0; k < 40; ++k)
+        label(QStringLiteral("p%1.bmp").arg(k), {(k % 4) * 45, (k / 4) * 14});
+    waitForComing(on);
+    QAccessibleInterface* layer = accessible(labels.front()->layer());
+    for (int k = 0; k < layer->childCount(); ++k)
+        ASSERT_EQ(layer->child(k)->text(QAccessible::Name), QStringLiteral("p%1.bmp").arg(k));
+    on.announced.clear();
+    labels.erase(labels.begin(), labels.end() - 1); // 39 go at once
+    ASSERT_EQ(on.announced.size(), 1u);
+    EXPECT_EQ(on.announced[0].type, QAccessible::ObjectDestroyed);
+    EXPECT_EQ(on.announced[0].index, 0) << "the first to go, while it is still there";
+    EXPECT_EQ(layer->childCount(), 1);
+    // Once the gathered announcements are out (a newcomer's with them), the next one to go is
+    // told again.
+    label(QStringLiteral("nuovo.bmp"), {0, 0});
+    waitForComing(on);
+    ASSERT_EQ(layer->child(0)->text(QAccessible::Name), QStringLiteral("p39.bmp"));
+    labels.erase(labels.begin());
+    ASSERT_EQ(on.of(QAccessible::ObjectDestroyed).size(), 2u);
+    EXPECT_EQ(on.of(QAccessible::ObjectDestroyed).back().index, 0);
+}
+
 TEST_F(Sheet, NothingIsAnnouncedWhileNoAssistiveTechnologyListens) {
     std::unique_ptr<AccessibilityOn> on = std::make_unique<AccessibilityOn>();
     on.reset();
