@@ -36,7 +36,8 @@ public:
     AllThreadsHeld& operator=(const AllThreadsHeld&) = delete;
 
 private:
-    const int count_ = Scheduler::program().threads(Lane::Decode) + 1;
+    const int count_ =
+        Scheduler::program().threads(Lane::Decode) + Scheduler::programCounts().shownReserve;
     QSemaphore started_;
     QSemaphore release_;
     QSemaphore finished_;
