@@ -103,10 +103,7 @@ TEST_F(ShownPicture, AThumbnailWhoseFileFailedToLoadShowsNothingUnderItsName) {
 TEST_F(ShownPicture, UntilItsPixelsAreReadyAPictureShowsItsThumbnailEnlargedNeverThePreviousOne) {
     // Four pictures too big for their thumbnails; the viewer opens on the first, which decodes
     // the second and third ahead, then shows the fourth at once, as a slideshow does.
-    for (int k = 1; k <= 4; ++k)
-        drive.write(QStringLiteral("Quattro/p%1.jpg").arg(k),
-                    fileOf(marked(QSize(1600, 1200), colour(k), colour(k), 0), "jpeg"));
-    fill(QStringLiteral("Quattro"));
+    showJpegs(QStringLiteral("Quattro"), 4, QSize(1600, 1200));
     open(1);
     (void)shown();
     FotoCorrente = 4;
@@ -134,10 +131,7 @@ protected:
     // Eight JPEGs too big for their thumbnails, each of its own colour.
     void SetUp() override {
         ViewerFixture::SetUp();
-        for (int k = 1; k <= 8; ++k)
-            drive.write(QStringLiteral("Otto/p%1.jpg").arg(k),
-                        fileOf(marked(QSize(1200, 900), colour(k), colour(k), 0), "jpeg"));
-        fill(QStringLiteral("Otto"));
+        showJpegs(QStringLiteral("Otto"), 8, QSize(1200, 900));
     }
     // Lets every decode under way finish and hand its result over.
     static void settle() {
@@ -232,10 +226,7 @@ class PacedAhead : public ViewerFixture, public ::testing::WithParamInterface<Pa
 
 TEST_P(PacedAhead, TheLongerTheDecodesAgainstThePaceTheMorePicturesAreDecodedAhead) {
     const PaceRow& r = GetParam();
-    for (int k = 1; k <= 12; ++k)
-        drive.write(QStringLiteral("Dodici/p%1.jpg").arg(k),
-                    fileOf(marked(QSize(1200, 900), colour(k), colour(k), 0), "jpeg"));
-    fill(QStringLiteral("Dodici"));
+    showJpegs(QStringLiteral("Dodici"), 12, QSize(1200, 900));
     open(1);
     (void)shown();
     platform::waitForNaturalViews();
