@@ -13,7 +13,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPalette>
-#include <QTreeWidget>
 
 namespace vistolo {
 
@@ -150,14 +149,11 @@ Foto::Foto()
     // viewport, so that Tab and Shift+Tab leave the sheet from there.
     Picture1.setFocusProxy(&Frame1);
 
-    // What a screen reader calls the window's parts: the tree by what it holds (its one column's
-    // hidden header too, which Qt's tree describes all the same), the viewport and the sheet in
-    // it, the bar by the sheet it scrolls, the splitter and its ghost while it is dragged.
-    const QString folders = QStringLiteral("Cartelle");
+    // What a screen reader calls the window's parts: the tree by what it holds, the viewport and
+    // the sheet in it, the bar by the sheet it scrolls, the splitter and its ghost while it is
+    // dragged.
     const QString sheet = QStringLiteral("Foglio delle miniature");
-    TreeView1.widget()->setAccessibleName(folders);
-    if (auto* tree = qobject_cast<QTreeWidget*>(TreeView1.widget()))
-        tree->setHeaderLabel(folders);
+    TreeView1.widget()->setAccessibleName(QStringLiteral("Cartelle"));
     Frame1.widget()->setAccessibleName(QStringLiteral("Miniature"));
     Picture1.widget()->setAccessibleName(sheet);
     VScroll1.widget()->setAccessibleName(sheet);

@@ -7,11 +7,14 @@
 #include "platform/files/argumentpath.h"
 #include "platform/files/folderlisting.h"
 #include "platform/files/paths.h"
+#include "platform/pictures/naturalview.h"
 #include "platform/pictures/pictureloader.h"
 #include "viewer/viewer_title.h"
 #include "viewer/zoom.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -66,6 +69,21 @@ std::optional<std::pair<std::int32_t, std::int32_t>> placeInFolder(const Found& 
     return std::make_pair(index, count);
 }
 
+// What the viewer will show of the picture at its natural size, at the most: its middle as large
+// as the screen, in device pixels. The viewer's window is made smaller than the screen and the
+// picture is centred in it, so the part it shows lies within this one.
+platform::NaturalPart middlePart(const platform::PictureRef& picture, QSize screen, qreal dpr) {
+    const QSize natural = picture->naturalPixels();
+    platform::NaturalPart part;
+    part.picture = picture;
+    part.size = QSize(qRound(natural.width() * dpr), qRound(natural.height() * dpr));
+    const QSize shown = screen.boundedTo(part.size);
+    part.region = QRect(
+        QPoint((part.size.width() - shown.width()) / 2, (part.size.height() - shown.height()) / 2),
+        shown);
+    return part;
+}
+
 // Lets events run until the viewer shows its picture's own part, or is closed.
 void waitUntilSharp() {
     vistolo::Zoom& zoom = vistolo::ZOOM();
@@ -88,7 +106,11 @@ void beginPictureFirst(const QByteArray& path) {
     found = std::make_shared<Found>();
     reads = std::make_unique<platform::ReadBatch>(platform::Priority::Shown);
     platform::ReadBatch* batch = reads.get();
-    reads->add([f = found, path, batch] {
+    // The screen the viewer will open on, asked here on the GUI thread.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    const QSize pixels = screen ? screen->geometry().size() * dpr : QSize();
+    reads->add([f = found, path, batch, pixels, dpr] {
         locate(*f, path);
         if (f->where.kind != platform::ArgumentPath::Kind::File)
             return;
@@ -96,13 +118,17 @@ void beginPictureFirst(const QByteArray& path) {
         batch->add(
             [f] { f->files = platform::listFolderAt(f->folder, platform::FolderFilter::Files); });
         f->picture = platform::loadPictureForViewer(platform::hostPath(f->where.windowsPath));
+        // Its part is decoded from now on, while the windows are made.
+        if (f->picture && !pixels.isEmpty())
+            platform::NaturalViews::decodeEarly(middlePart(f->picture, pixels, dpr));
     });
 }
 
-void showPictureFirst() {
-    shown = false;
-    if (!reads)
-        return;
+namespace {
+
+// Opens the viewer on the picture read, when it loaded and its folder lists it, and waits until
+// its part is on the screen.
+void openViewerFirst() {
     // A picture that does not load, or a folder that cannot be listed, is left to the sheet.
     const bool read = platform::guarded::step([] { reads->wait(true); });
     reads.reset();
@@ -119,6 +145,17 @@ void showPictureFirst() {
     });
     if (shown)
         platform::guarded::step([] { waitUntilSharp(); });
+}
+
+} // namespace
+
+void showPictureFirst() {
+    shown = false;
+    if (!reads)
+        return;
+    openViewerFirst();
+    // Not taken by the viewer (not opened, or on another part): of no further use.
+    platform::NaturalViews::dropEarly();
 }
 
 bool pictureShownFirst() {

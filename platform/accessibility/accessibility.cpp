@@ -4,6 +4,7 @@
 #include "platform/controls/accessibility_events.h"
 #include "platform/controls/form.h"
 #include "platform/controls/picturebox.h"
+#include "platform/controls/treewidget.h"
 #include "platform/controls/windowless.h"
 
 #include <QWidget>
@@ -19,8 +20,8 @@ namespace platform::accessibility {
 namespace {
 
 // Asked before Qt's own factory of widget interfaces, for every object that assistive technology
-// reaches first: the application, layers, form windows and picture boxes get ours, everything
-// else Qt's.
+// reaches first: the application, layers, form windows, picture boxes and tree views get ours,
+// everything else Qt's.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     (void)className;
     if (object && object == qApp)
@@ -33,6 +34,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return makeFormInterface(static_cast<QWidget*>(object));
     if (PictureBox::isBoxWidget(object))
         return makePictureBoxInterface(static_cast<QWidget*>(object));
+    if (qobject_cast<TreeWidget*>(object))
+        return makeTreeInterface(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -46,6 +49,10 @@ public:
     void controlRenamed(const WindowlessControl& c) override { hearRenamed(c); }
     void controlFocused(const WindowlessControl& c) override { hearFocused(c); }
     void captionChanged(QWidget* window) override { hearCaptionChanged(window); }
+    void nodeFocused(QWidget* tree, int node) override { hearNodeFocused(tree, node); }
+    void nodeSelected(QWidget* tree, int node, bool selected) override {
+        hearNodeSelected(tree, node, selected);
+    }
 };
 
 QAccessible::UpdateHandler sink = nullptr;
@@ -81,8 +88,24 @@ bool focusGoesOnToAControl(const QAccessibleEvent& event) {
 }
 
 void hear(QAccessibleEvent* event) {
-    if (!focusGoesOnToAControl(*event))
-        tell(event);
+    if (focusGoesOnToAControl(*event))
+        return;
+    if (qobject_cast<TreeWidget*>(event->object())) {
+        // The tree's own changes of its model number the model's rows under one parent, not the
+        // rows a reader is shown: the tree's interface tells its rows' changes itself. The
+        // keyboard coming to the tree is told as the focus of its keyboard's node, so that a
+        // reader names the folder it lands on, not the tree around it.
+        if (event->type() == QAccessible::TableModelChanged)
+            return;
+        if (event->type() == QAccessible::Focus && event->child() < 0)
+            if (QAccessibleInterface* node =
+                    keyboardNodeOf(static_cast<QWidget*>(event->object()))) {
+                QAccessibleEvent onNode(node, QAccessible::Focus);
+                tell(&onNode);
+                return;
+            }
+    }
+    tell(event);
 }
 
 } // namespace

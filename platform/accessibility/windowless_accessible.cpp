@@ -21,7 +21,7 @@ namespace {
 
 // One windowless control. It lives as long as its control: the control's end deletes it. A
 // control that offers its clicks offers them as actions; a control and its label are related.
-class ControlInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
+class ControlInterface final : public LeafInterface, public QAccessibleActionInterface {
 public:
     explicit ControlInterface(const WindowlessControl& c)
         : control_(&c) {}
@@ -29,15 +29,9 @@ public:
     const WindowlessControl& control() const { return *control_; }
 
     bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return control_->accessibleRole(); }
     QAccessible::State state() const override;

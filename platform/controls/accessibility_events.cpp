@@ -45,4 +45,14 @@ void captionChanged(QWidget* window) {
         listener->captionChanged(window);
 }
 
+void nodeFocused(QWidget* tree, int node) {
+    if (listener)
+        listener->nodeFocused(tree, node);
+}
+
+void nodeSelected(QWidget* tree, int node, bool selected) {
+    if (listener)
+        listener->nodeSelected(tree, node, selected);
+}
+
 } // namespace platform::accessibility

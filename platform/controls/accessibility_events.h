@@ -7,9 +7,9 @@ namespace platform {
 class WindowlessControl;
 
 /// What the controls tell assistive technology (a screen reader, or any tool that reads the
-/// screen through AT-SPI) about themselves beyond what Qt sees: the windowless controls' lives and
-/// forms' captions. The accessibility layer above listens once it is installed; until then, and
-/// in a program without it, each announcement costs one test.
+/// screen through AT-SPI) about themselves beyond what Qt sees: the windowless controls' lives,
+/// forms' captions and the keyboard's node of a tree view. The accessibility layer above listens
+/// once it is installed; until then, and in a program without it, each announcement costs one test.
 namespace accessibility {
 
 class Listener {
@@ -26,6 +26,10 @@ public:
     virtual void controlFocused(const WindowlessControl& c) = 0;
     /// A form's caption, its window's title, changed.
     virtual void captionChanged(QWidget* window) = 0;
+    /// The keyboard's node of a tree view (its widget) moved while the keyboard is in the tree.
+    virtual void nodeFocused(QWidget* tree, int node) = 0;
+    /// A node of a tree view was selected, or lost the selection.
+    virtual void nodeSelected(QWidget* tree, int node, bool selected) = 0;
 
 protected:
     ~Listener() = default;
@@ -41,6 +45,8 @@ void controlShownOrHidden(const WindowlessControl& c);
 void controlRenamed(const WindowlessControl& c);
 void controlFocused(const WindowlessControl& c);
 void captionChanged(QWidget* window);
+void nodeFocused(QWidget* tree, int node);
+void nodeSelected(QWidget* tree, int node, bool selected);
 
 } // namespace accessibility
 

@@ -1,5 +1,6 @@
 #include "platform/controls/treewidget.h"
 
+#include "platform/controls/accessibility_events.h"
 #include "platform/controls/treeview.h"
 #include "platform/core/error.h"
 #include "platform/files/paths.h"
@@ -279,6 +280,36 @@ QItemSelectionModel::SelectionFlags TreeWidget::selectionCommand(const QModelInd
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void TreeWidget::clickNode(int index) {
+    NodeItem* node = item(index);
+    if (!node)
+        return;
+    setCurrentItem(node);
+    if (selectedIndex() == index)
+        raiseNodeClick(index);
+}
+
+// QTreeView's own versions add to the item views' only what tells assistive technology of the
+// change, numbering the rows after the column header, hidden or not; the tree's interface
+// (platform/accessibility) has no header, and hears the nodes themselves.
+void TreeWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    if (const NodeItem* node = static_cast<const NodeItem*>(itemFromIndex(current));
+        node && hasFocus())
+        accessibility::nodeFocused(this, node->index());
+}
+
+void TreeWidget::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    for (const QModelIndex& i : deselected.indexes())
+        if (const auto* node = static_cast<const NodeItem*>(itemFromIndex(i)))
+            accessibility::nodeSelected(this, node->index(), false);
+    for (const QModelIndex& i : selected.indexes())
+        if (const auto* node = static_cast<const NodeItem*>(itemFromIndex(i)))
+            accessibility::nodeSelected(this, node->index(), true);
 }
 
 void TreeWidget::raiseNodeClick(int index) {

@@ -80,6 +80,10 @@ public:
     ImageList* imageList() const { return imageList_.data(); }
     void setImageList(ImageList* list);
 
+    /// Selects a node as a click on it does, raising NodeClick, for assistive technology that
+    /// presses it; nothing for an index outside 1..count().
+    void clickNode(int index);
+
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -88,6 +92,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    /// The keyboard's node and the selection told to assistive technology by node index
+    /// (accessibility_events.h), instead of by Qt's own numbering of the rows.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     /// The node at a point of the viewport, or nullptr.

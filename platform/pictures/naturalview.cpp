@@ -2,13 +2,16 @@
 
 #include "platform/core/decodecancel.h"
 #include "platform/core/scheduler.h"
+#include "platform/pictures/colour.h"
 #include "platform/pictures/decodecache.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -37,7 +40,83 @@ std::vector<NaturalViews*>& allViews() {
     return views;
 }
 
+// The rectangle of an image, sharing its pixels rather than copying them (a copy of a screenful
+// costs as much as a good part of its decode, its fresh memory faulted in page by page): the
+// image it views is kept for as long as the view lives.
+QImage partOf(const QImage& image, QRect rect) {
+    if (image.isNull() || rect == image.rect())
+        return image;
+    if (image.depth() < 8)
+        return image.copy(rect);
+    const auto* kept = new QImage(image);
+    const uchar* first = kept->constBits() + qsizetype(rect.y()) * kept->bytesPerLine() +
+                         qsizetype(rect.x()) * (kept->depth() / 8);
+    QImage view(
+        first, rect.width(), rect.height(), kept->bytesPerLine(), kept->format(),
+        [](void* info) { delete static_cast<const QImage*>(info); }, const_cast<QImage*>(kept));
+    view.setColorTable(kept->colorTable());
+    view.setDevicePixelRatio(kept->devicePixelRatio());
+    return view;
+}
+
 } // namespace
+
+struct NaturalViews::Decoded {
+    QImage image;
+    QByteArray fileState;
+    double ms = 0;
+};
+
+std::optional<NaturalViews::Decoded>
+NaturalViews::decodePart(const std::weak_ptr<const Picture>& weak,
+                         const std::atomic<bool>& cancelled, QSize size, QRect region) {
+    if (cancelled.load())
+        return std::nullopt;
+    const PictureRef picture = weak.lock();
+    if (!picture)
+        return std::nullopt;
+    // Dropped while it runs (newer clicks made it useless): the decode stops reading.
+    const decodecancel::Scope scope(cancelled);
+    QElapsedTimer took;
+    Decoded d;
+    // The file's state before and after the decode: a change while it ran makes the part another
+    // file's, and it is decoded again (a few times at most: a file that keeps changing is taken
+    // as it came). Here, so that the GUI thread need not ask.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        took.start();
+        d.fileState = picture->fileState();
+        d.image = picture->regionAt(size, region);
+        if (decodecancel::requested())
+            return std::nullopt;
+        if (picture->fileState() == d.fileState)
+            break;
+    }
+    d.ms = double(took.nsecsElapsed()) / 1e6;
+    return d;
+}
+
+// A part decoded before any control asked for it (decodeEarly). Its result and the
+// controls waiting for it live on the GUI thread.
+struct NaturalViews::EarlyPart {
+    std::weak_ptr<const Picture> picture;
+    const Picture* address = nullptr;
+    QSize size;
+    QRect region;
+    quint64 colours = 0; ///< the screen's profile it is decoded for
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::optional<Decoded> result;
+    std::vector<std::function<void(const Decoded&)>> waiting;
+};
+
+QMutex& NaturalViews::earlyMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<NaturalViews::EarlyPart>& NaturalViews::earlySlot() {
+    static std::shared_ptr<EarlyPart> slot;
+    return slot;
+}
 
 struct NaturalViews::Entry {
     std::uint64_t id = 0;
@@ -141,6 +220,8 @@ void NaturalViews::releaseAhead() {
 
 void NaturalViews::launch(Entry& e, Priority priority) {
     e.launched = true;
+    if (takeEarly(e))
+        return;
     const std::weak_ptr<const Picture> weak = e.picture;
     const std::shared_ptr<std::atomic<bool>> cancelled = e.cancelled;
     const std::shared_ptr<Link> link = link_;
@@ -150,43 +231,65 @@ void NaturalViews::launch(Entry& e, Priority priority) {
     Scheduler::program().post(
         Lane::Decode, priority,
         [weak, cancelled, link, id, size, region] {
-            if (cancelled->load())
+            const std::optional<Decoded> decoded = decodePart(weak, *cancelled, size, region);
+            if (!decoded)
                 return;
-            const PictureRef picture = weak.lock();
-            if (!picture)
-                return;
-            // Dropped while it runs (newer clicks made it useless): the decode stops reading.
-            const decodecancel::Scope scope(*cancelled);
-            QElapsedTimer took;
-            QByteArray state;
-            QImage image;
-            // The file's state before and after the decode: a change while it ran makes the
-            // part another file's, and it is decoded again (a few times at most: a file that
-            // keeps changing is taken as it came). Here, so that the GUI thread need not ask.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                took.start();
-                state = picture->fileState();
-                image = picture->regionAt(size, region);
-                if (decodecancel::requested())
-                    return;
-                if (picture->fileState() == state)
-                    break;
-            }
-            const double ms = double(took.nsecsElapsed()) / 1e6;
             QMutexLocker lock(&link->mutex);
             if (NaturalViews* views = link->views)
                 QMetaObject::invokeMethod(
-                    views,
-                    [views, id, image, state, ms] {
-                        const bool first = views->decodeMs_ == 0;
-                        views->decodeMs_ = first ? ms : 0.7 * views->decodeMs_ + 0.3 * ms;
-                        views->finished(id, image, state);
-                        if (first)
-                            views->releaseAhead();
-                    },
+                    views, [views, id, d = *decoded] { views->decoded(id, d); },
                     Qt::QueuedConnection);
         },
         partDecodes());
+}
+
+void NaturalViews::decoded(std::uint64_t id, const Decoded& d) {
+    const bool first = decodeMs_ == 0;
+    decodeMs_ = first ? std::max(d.ms, 0.001) : 0.7 * decodeMs_ + 0.3 * d.ms;
+    finished(id, d.image, d.fileState);
+    if (first)
+        releaseAhead();
+}
+
+bool NaturalViews::takeEarly(Entry& e) {
+    std::shared_ptr<EarlyPart> early;
+    {
+        QMutexLocker lock(&earlyMutex());
+        std::shared_ptr<EarlyPart>& slot = earlySlot();
+        if (!slot || slot->address != e.address || slot->picture.expired())
+            return false;
+        // Taken, or of no use: the control shows another part of the picture than the one begun.
+        early = std::exchange(slot, nullptr);
+        if (early->size != e.size || !early->region.contains(e.region) ||
+            early->colours != colour::screenProfileGeneration()) {
+            early->cancelled->store(true);
+            return false;
+        }
+    }
+    // Dropping the entry stops the early decode, which is now its own.
+    e.cancelled = early->cancelled;
+    const QRect within(e.region.topLeft() - early->region.topLeft(), e.region.size());
+    const auto cut = [within](const Decoded& d) {
+        return Decoded{partOf(d.image, within), d.fileState, d.ms};
+    };
+    if (!early->result) {
+        early->waiting.push_back([link = link_, id = e.id, cut](const Decoded& d) {
+            if (NaturalViews* views = link->views)
+                views->decoded(id, cut(d));
+        });
+        return true;
+    }
+    // Decoded already: it counts while its file is still what it was decoded from.
+    const PictureRef picture = e.picture.lock();
+    if (picture && picture->fileState() != early->result->fileState)
+        return false;
+    const Decoded d = cut(*early->result);
+    if (decodeMs_ == 0)
+        decodeMs_ = std::max(d.ms, 0.001);
+    e.ready = true;
+    e.image = d.image;
+    e.fileState = d.fileState;
+    return true;
 }
 
 void NaturalViews::finished(std::uint64_t id, const QImage& image, const QByteArray& state) {
@@ -282,6 +385,56 @@ void NaturalViews::launchAll() {
         for (const auto& e : entries_)
             if (e->id == id && !e->launched)
                 launch(*e, e->priority);
+}
+
+void NaturalViews::decodeEarly(const NaturalPart& part) {
+    if (!part.picture || part.region.isEmpty())
+        return;
+    auto early = std::make_shared<EarlyPart>();
+    early->picture = part.picture;
+    early->address = part.picture.get();
+    early->size = part.size;
+    early->region = part.region;
+    early->colours = colour::screenProfileGeneration();
+    {
+        QMutexLocker lock(&earlyMutex());
+        if (earlySlot())
+            earlySlot()->cancelled->store(true);
+        earlySlot() = early;
+    }
+    Scheduler::program().post(
+        Lane::Decode, Priority::Shown,
+        [early] {
+            const std::optional<Decoded> d =
+                decodePart(early->picture, *early->cancelled, early->size, early->region);
+            if (!d)
+                return;
+            // Handed to the GUI thread, to the control that took it meanwhile or will take it.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [early, d = *d] {
+                        early->result = d;
+                        for (const auto& w : std::exchange(early->waiting, {}))
+                            w(d);
+                    },
+                    Qt::QueuedConnection);
+        },
+        partDecodes());
+}
+
+void NaturalViews::dropEarly() {
+    QMutexLocker lock(&earlyMutex());
+    if (const std::shared_ptr<EarlyPart> early = std::exchange(earlySlot(), nullptr))
+        early->cancelled->store(true);
+}
+
+std::optional<NaturalPart> NaturalViews::begunEarly() {
+    QMutexLocker lock(&earlyMutex());
+    const std::shared_ptr<EarlyPart>& early = earlySlot();
+    if (!early || early->picture.expired())
+        return std::nullopt;
+    return NaturalPart{early->picture.lock(), early->size, early->region};
 }
 
 void waitForNaturalViews() {

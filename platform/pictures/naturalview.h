@@ -6,13 +6,16 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -62,9 +65,36 @@ public:
     /// Starts every decode ahead that waits for its turn (waitForNaturalViews).
     void launchAll();
 
+    /// Begins decoding a part before any control shows it: the middle of the picture a viewer
+    /// opens on, as large as the screen, decoded while the windows are made. The first control
+    /// whose part of that picture at that size lies within it (for the same screen colours, its
+    /// file unchanged) takes its pixels from it, waiting for the decode if it still runs, instead
+    /// of decoding again; one that shows another part of the picture lets it go. One at a time: a
+    /// later call lets the one before go. Any thread.
+    static void decodeEarly(const NaturalPart& part);
+    /// Lets the part begun early go unless a control has taken it; its decode, if it has not
+    /// finished, stops. Any thread.
+    static void dropEarly();
+    /// The part begun early that no control has taken yet, if any.
+    static std::optional<NaturalPart> begunEarly();
+
 private:
     struct Entry;
     struct Link;
+    struct Decoded;
+    struct EarlyPart;
+    /// Decodes a part on this thread; nothing when the decode was cancelled or the picture is
+    /// gone.
+    static std::optional<Decoded> decodePart(const std::weak_ptr<const Picture>& picture,
+                                             const std::atomic<bool>& cancelled, QSize size,
+                                             QRect region);
+    static QMutex& earlyMutex();
+    static std::shared_ptr<EarlyPart>& earlySlot();
+    /// Gives the entry, about to be launched, the part begun early when it lies within it:
+    /// decoded at once, or when that decode ends. Whether it did.
+    bool takeEarly(Entry& entry);
+    /// A decode of the entry id has ended.
+    void decoded(std::uint64_t id, const Decoded& d);
     Entry* find(const NaturalPart& part);
     /// A new entry for the part; its decode is launched at once (paced false) or in its turn.
     Entry& start(const NaturalPart& part, Priority priority, bool paced = false);

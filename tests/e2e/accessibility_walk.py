@@ -8,8 +8,10 @@ FIXTURE holds the drive c/ (the pictures p1.bmp, p2.bmp, p3.bmp and the folder A
 start selects) and an empty folder run/ for the buses' sockets. At each moment (the start, the
 sheet filled by Up to the drive, the popup menu of the first thumbnail, the interval box chosen
 from it, the access box of Album removed meanwhile) it lists every object below the application
-and fails on any without a name. Between them: Tab into the sheet must be heard as the focus of
-the first thumbnail, before any other focus; the menu's items must be read with their roles, and
+and fails on any without a name. At the start the tree must hold the folders shown as its rows,
+Album focused, and no column header be there. Between them: Tab into the sheet must be heard as
+the focus of the first thumbnail, before any other focus, and Shift+Tab back as the focus of the
+drive's folder, named; the menu's items must be read with their roles, and
 the item under the keyboard as focused; the interval box's prompt, field (with the proposed
 seconds) and buttons must be read by their names. Esc then closes each box and ends the program.
 """
@@ -96,7 +98,21 @@ try:
     app = wait_for("program on the accessibility bus", application)
     wait_for("tree nodes", lambda: len([a for _, a in descendants(app)
                                         if a.getRole() == pyatspi.ROLE_TABLE_CELL]) >= 4)
-    everything_named("at the start")
+    reached = everything_named("at the start")
+
+    # The tree holds the folders shown as its children, one a row, and no column header.
+    headers = [a for a in reached if a.getRole() == pyatspi.ROLE_TABLE_COLUMN_HEADER]
+    if headers:
+        fail("a reader meets column headers: %s" % [h.name for h in headers])
+    tree = next(a for a in reached if a.getRole() == pyatspi.ROLE_TREE)
+    rows = [tree.getChildAtIndex(i) for i in range(tree.childCount)]
+    folders = [(r.getRoleName(), r.name) for r in rows]
+    expected = [("table cell", n) for n in ("Desktop", "Computer", "C: SISTEMA", "Album")]
+    if tree.name != "Cartelle" or folders != expected:
+        fail("the tree \"%s\" holds %s" % (tree.name, folders))
+    if not rows[3].getState().contains(pyatspi.STATE_FOCUSED):
+        fail("Album, the start's folder, is not the focused one")
+    print("the tree \"%s\" holds %s" % (tree.name, [n for _, n in folders]))
 
     # Up from Album, which the start selects, to the drive: its three pictures fill the sheet.
     pump()
@@ -190,9 +206,17 @@ try:
     key("Escape")
     wait_for("the interval box closed", lambda: not dialog(PROMPT))
 
-    # The access box: Album is gone when Shift+Tab and Down click its node.
+    # The access box: Album is gone when Shift+Tab and Down click its node. Shift+Tab back to the
+    # tree is heard as the focus of its folder, the drive's node, named.
     subprocess.run(["rm", "-rf", os.path.join(fixture, "c", "Album")], check=True)
+    pump()
+    del heard[:]
     key("shift+Tab")
+    wait_for("the focus heard back in the tree", lambda: heard)
+    if heard[0] != (pyatspi.ROLE_TABLE_CELL, "C: SISTEMA"):
+        fail("Shift+Tab was heard first as the focus of %s \"%s\", not of the folder C: SISTEMA" %
+             (heard[0][0], heard[0][1]))
+    print("Shift+Tab was heard as the focus of the folder C: SISTEMA")
     key("Down")
     box = wait_for("access box", lambda: dialog("Omöjligt att komma åt"))
     buttons = sorted(a.name for _, a in descendants(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON)

@@ -2,7 +2,8 @@
 # A walk of everything a screen reader can reach in the running program, through the
 # accessibility bus (AT-SPI), at each moment a user meets: the start, a filled sheet, the popup
 # menu of a thumbnail, the interval box and the access box; every object is listed and none may
-# be unnamed. Tab into the sheet must land on the focused thumbnail, and the menu's items must be
+# be unnamed; the tree holds its folders and no header. Tab into the sheet must land on the focused
+# thumbnail, Shift+Tab back on the focused folder, and the menu's items must be
 # read with the one under the keyboard focused. accessibility_walk.py starts the buses, reads the
 # program and ends them; this script gives it a private X server.
 . "$(dirname "$0")/prelude.bash"

@@ -1,6 +1,7 @@
 // A picture named on the command line is shown first: the viewer opens on it before the tree is
 // built, titled as its thumbnail will be, and once the sheet is there it steps through the
 // sheet's pictures as after a click on a thumbnail, whatever the user did meanwhile.
+#include "platform/pictures/naturalview.h"
 #include "program/commandline.h"
 #include "program/picture_first.h"
 #include "support/environment_override.h"
@@ -8,6 +9,8 @@
 #include "viewer/zoom.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -22,12 +25,16 @@ public:
     }
     ~ViewerShows() override { qApp->removeEventFilter(this); }
     std::vector<int> nodesAtShow;
+    /// The part decoded early, not taken yet, when the viewer's window was shown.
+    std::optional<platform::NaturalPart> earlyAtShow;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show && w && w->isWindow() && vistolo::ZOOM().widget() == w)
+        if (e->type() == QEvent::Show && w && w->isWindow() && vistolo::ZOOM().widget() == w) {
             nodesAtShow.push_back(*tree_ ? (*tree_)->nodeCount() : -1);
+            earlyAtShow = platform::NaturalViews::begunEarly();
+        }
         return false;
     }
 
@@ -135,6 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Table, PictureFirst,
                          [](const ::testing::TestParamInfo<FirstCase>& row) {
                              return std::string(row.param.name);
                          });
+
+TEST_F(PictureFirst, TheViewersPartIsDecodedFromTheHeaderOnBeforeItsWindowIsShown) {
+    pictures(QStringLiteral("c/Album"), 3);
+    ViewerShows shows(&treeView);
+    startOn(QStringLiteral("c/Album/p2.bmp"));
+    ASSERT_TRUE(ZOOM().isLoaded());
+    // Begun before the window was there: the picture's middle, as large as the screen (which
+    // holds the whole of this small one).
+    ASSERT_TRUE(shows.earlyAtShow.has_value());
+    EXPECT_EQ(shows.earlyAtShow->picture, ZOOM().Image1.picture());
+    EXPECT_EQ(shows.earlyAtShow->region, QRect(0, 0, 8, 6));
+    // The viewer took it for its part, now on the screen.
+    EXPECT_TRUE(ZOOM().Image1.naturalPartReady());
+    EXPECT_FALSE(platform::NaturalViews::begunEarly().has_value());
+}
 
 TEST_F(PictureFirst, APictureThatDoesNotLoadOpensTheViewerOnItsThumbnailAsBefore) {
     pictures(QStringLiteral("c/Album"), 2);

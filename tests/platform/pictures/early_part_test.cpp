@@ -1,0 +1,200 @@
+// A part decoded before any control shows it (the picture a viewer opens on, decoded while the
+// windows are made): the first control whose part lies within it takes its pixels, at once when
+// the decode has ended and without a decode of its own when it still runs; any other part, size
+// or picture, and a file changed since, are decoded as ever.
+#include "fixtures.h"
+
+#include "platform/core/scheduler.h"
+#include "platform/pictures/naturalview.h"
+#include "platform/pictures/pictureloader.h"
+#include "support/tempfolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// A picture whose every pixel has its own colour, so that a part cut from the wrong place shows.
+QImage numbered(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) % 256));
+    return image;
+}
+
+const QSize Natural(64, 48);
+// The part begun early: the middle of the picture as large as a screen would be.
+const QRect Early(8, 6, 48, 36);
+// The part a window smaller than that screen shows of it.
+const QRect Shown(10, 9, 40, 30);
+
+class EarlyPart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = QFile::encodeName(
+            temp.write(QStringLiteral("p.bmp"), picture_fixtures::qtWritten(source, "bmp")));
+        picture = loadPictureForViewer(path);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->naturalPixels(), Natural);
+    }
+    void TearDown() override {
+        NaturalViews::dropEarly();
+        settle();
+    }
+    // Every decode ended and its result handed to the GUI thread.
+    static void settle() {
+        waitForNaturalViews();
+        QCoreApplication::processEvents();
+    }
+    // Shows the part until it is ready; its pixels.
+    QImage shownOnceReady(NaturalViews& views, const NaturalPart& part) {
+        for (int i = 0; i < 100; ++i) {
+            const NaturalViews::State state = views.show(part);
+            if (state.ready)
+                return state.image;
+            settle();
+        }
+        ADD_FAILURE() << "the part never became ready";
+        return {};
+    }
+
+    testing_support::TempFolder temp;
+    const QImage source = numbered(Natural);
+    QByteArray path;
+    PictureRef picture;
+};
+
+TEST_F(EarlyPart, APartWithinTheOneDecodedEarlyIsReadyAtOnceWithItsPixels) {
+    NaturalViews::decodeEarly({picture, Natural, Early});
+    ASSERT_TRUE(NaturalViews::begunEarly().has_value());
+    settle();
+    NaturalViews views(nullptr);
+    // Ready at the first asking: a decode of its own could not be.
+    const NaturalViews::State state = views.show({picture, Natural, Shown});
+    ASSERT_TRUE(state.ready);
+    EXPECT_EQ(state.image.size(), Shown.size());
+    EXPECT_EQ(state.image.convertToFormat(QImage::Format_RGB32),
+              source.copy(Shown).convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(NaturalViews::begunEarly().has_value()) << "taken by the control";
+}
+
+TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecodingAgain) {
+    // Every decode thread held, so that the early decode waits for its turn.
+    Scheduler& scheduler = Scheduler::program();
+    const int threads = scheduler.threads(Lane::Decode);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<int> holding{0};
+    for (int i = 0; i < threads; ++i)
+        scheduler.post(Lane::Decode, Priority::Shown, [&] {
+            ++holding;
+            std::unique_lock lock(mutex);
+            cv.wait(lock, [&] { return release; });
+        });
+    while (holding.load() < threads)
+        std::this_thread::yield();
+
+    NaturalViews::decodeEarly({picture, Natural, Early});
+    EXPECT_EQ(scheduler.waiting(Lane::Decode), 1);
+    int readyCalls = 0;
+    NaturalViews views([&] { ++readyCalls; });
+    EXPECT_FALSE(views.show({picture, Natural, Shown}).ready);
+    EXPECT_EQ(scheduler.waiting(Lane::Decode), 1) << "no decode of the control's own";
+
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    settle();
+    EXPECT_EQ(readyCalls, 1);
+    const NaturalViews::State state = views.show({picture, Natural, Shown});
+    ASSERT_TRUE(state.ready);
+    EXPECT_EQ(state.image.convertToFormat(QImage::Format_RGB32),
+              source.copy(Shown).convertToFormat(QImage::Format_RGB32));
+}
+
+// What a control asks for that the early part does not give.
+enum class Asked { Beyond, OtherSize, OtherPicture, FileChanged };
+
+struct OtherCase {
+    const char* name;
+    Asked asked;
+    bool earlyLetGo; // the early part is given up (its own picture asked for otherwise)
+    friend void PrintTo(const OtherCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlyPartNotTaken : public EarlyPart, public ::testing::WithParamInterface<OtherCase> {};
+
+TEST_P(EarlyPartNotTaken, IsDecodedAsEver) {
+    NaturalViews::decodeEarly({picture, Natural, Early});
+    settle();
+    PictureRef shownPicture = picture;
+    QImage expected = source;
+    NaturalPart part{picture, Natural, Shown};
+    switch (GetParam().asked) {
+    case Asked::Beyond:
+        part.region = Early.adjusted(-1, 0, 0, 0);
+        break;
+    case Asked::OtherSize:
+        // Twice the size, as on a screen of two device pixels to one: its own pixels.
+        part.size = Natural * 2;
+        break;
+    case Asked::OtherPicture: {
+        expected = numbered(Natural).mirrored(true, false);
+        const QByteArray other = QFile::encodeName(
+            temp.write(QStringLiteral("q.bmp"), picture_fixtures::qtWritten(expected, "bmp")));
+        shownPicture = loadPictureForViewer(other);
+        part.picture = shownPicture;
+        break;
+    }
+    case Asked::FileChanged:
+        // Another picture in the file since the early decode: the part shows it.
+        expected = source.mirrored(false, true);
+        temp.write(QStringLiteral("p.bmp"), picture_fixtures::qtWritten(expected, "bmp") + "  ");
+        break;
+    }
+    NaturalViews views(nullptr);
+    EXPECT_FALSE(views.show(part).ready) << "a decode of its own";
+    const QImage shown = shownOnceReady(views, part);
+    ASSERT_EQ(shown.size(), part.region.size());
+    if (GetParam().asked != Asked::OtherSize) {
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+                  expected.copy(part.region).convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_EQ(NaturalViews::begunEarly().has_value(), !GetParam().earlyLetGo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlyPartNotTaken,
+                         ::testing::Values(OtherCase{"Beyond", Asked::Beyond, true},
+                                           OtherCase{"OtherSize", Asked::OtherSize, true},
+                                           OtherCase{"OtherPicture", Asked::OtherPicture, false},
+                                           OtherCase{"FileChanged", Asked::FileChanged, true}),
+                         [](const ::testing::TestParamInfo<OtherCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(EarlyPart, APartLetGoIsNeitherKeptNorTaken) {
+    NaturalViews::decodeEarly({picture, Natural, Early});
+    NaturalViews::dropEarly();
+    EXPECT_FALSE(NaturalViews::begunEarly().has_value());
+    settle();
+    NaturalViews views(nullptr);
+    EXPECT_FALSE(views.show({picture, Natural, Shown}).ready) << "a decode of its own";
+    const QImage shown = shownOnceReady(views, {picture, Natural, Shown});
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+              source.copy(Shown).convertToFormat(QImage::Format_RGB32));
+}
+
+} // namespace
