@@ -15,6 +15,7 @@
 #include "program/toolkit_start.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ int run(int argc, char** argv) {
     choosePlatformOrder();
     auto starting = std::make_optional<ToolkitStart>(early);
     QApplication application(argc, argv);
+    // The font system reads its configuration and finds the design font's stand-in on a worker
+    // (fonts may be used on any thread), while the windows are made: the main window, which
+    // sets that font on its controls, then finds it ready.
+    platform::Scheduler::program().post(platform::Lane::Decode, platform::Priority::Shown,
+                                        [] { (void)QFontMetrics(vistolo::designFont()).height(); });
     starting.reset();
     // Read again without the toolkit's own options, which it has taken out.
     const CommandLine line = parseCommandLine(argc, argv);

@@ -77,7 +77,8 @@ protected:
 TEST_F(EarlyPart, APartWithinTheOneDecodedEarlyIsReadyAtOnceWithItsPixels) {
     NaturalViews::decodeEarly({picture, Natural, Early});
     ASSERT_TRUE(NaturalViews::begunEarly().has_value());
-    settle();
+    // Ended on its worker; what it posts to this thread has not run yet (a paint may come first).
+    waitForNaturalViews();
     NaturalViews views(nullptr);
     // Ready at the first asking: a decode of its own could not be.
     const NaturalViews::State state = views.show({picture, Natural, Shown});
