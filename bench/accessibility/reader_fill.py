@@ -85,13 +85,13 @@ def read_sheet():
     return len(names)
 
 
-def timed_key(vistolo, program_env, key, counts_file, reader):
-    """Presses a key and follows the GUI thread until it rests: its processor time, the wall time
-    and what the reader heard meanwhile."""
+def timed_key(own, vistolo, program_env, key, counts_file, reader):
+    """Presses a key and follows the GUI thread of the program's own process (own) until it rests:
+    its processor time, the wall time and what the reader heard meanwhile."""
     before = sum((read_counts(counts_file) or {}).values()) if reader else 0
-    start_ns, start_time = gui_thread_ns(vistolo.pid), time.monotonic()
+    start_ns, start_time = gui_thread_ns(own), time.monotonic()
     subprocess.run(["xdotool", "key", key], env=program_env, check=True)
-    end_time, end_ns = rest_point(vistolo.pid, start_time)
+    end_time, end_ns = rest_point(own, start_time)
     heard = {}
     if reader:
         after = settled_counts(counts_file)
@@ -123,15 +123,16 @@ def one_fill(env, reader, scratch):
         if reader:
             buses.wait_for("program on the accessibility bus", buses.application, 20)
         time.sleep(0.5)
-        rest_point(vistolo.pid, time.monotonic(), patience=0.7)
-        fill = timed_key(vistolo, program_env, "Up", counts_file, reader)
+        own = buses.program_process(vistolo.pid)
+        rest_point(own, time.monotonic(), patience=0.7)
+        fill = timed_key(own, vistolo, program_env, "Up", counts_file, reader)
         if reader:
             read = read_sheet()
             if read < 2 * pictures:
                 raise buses.Failure("the reader read %d of the sheet's %d controls" %
                                     (read, 2 * pictures))
-            rest_point(vistolo.pid, time.monotonic(), patience=0.7)
-        refill = timed_key(vistolo, program_env, "Down", counts_file, reader)
+            rest_point(own, time.monotonic(), patience=0.7)
+        refill = timed_key(own, vistolo, program_env, "Down", counts_file, reader)
         return fill, refill
     finally:
         buses.stop(vistolo)

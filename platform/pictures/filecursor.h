@@ -9,13 +9,18 @@
 
 namespace platform {
 
-/// Walks a file forward through a window of 64 KB, for following its blocks and decoding its
-/// pixels without reading it whole. Past the end of the file every read comes back short.
+/// Walks a file forward through a window of 64 KB (or of the bytes given), for following its
+/// blocks and decoding its pixels without reading it whole. Past the end of the file every read
+/// comes back short.
 class FileCursor {
 public:
-    FileCursor(const HostFile& file, qint64 pos)
+    /// The window a cursor reads through unless given another.
+    static constexpr qint64 DefaultWindowBytes = qint64(1) << 16;
+
+    FileCursor(const HostFile& file, qint64 pos, qint64 window = DefaultWindowBytes)
         : file_(file)
-        , pos_(pos) {}
+        , pos_(pos)
+        , windowBytes_(window) {}
 
     qint64 pos() const { return pos_; }
     /// Moves to pos; false when that lies past the end of the file.
@@ -70,14 +75,14 @@ private:
     bool ensure() {
         if (pos_ >= start_ && pos_ < start_ + window_.size())
             return true;
-        window_ = file_.readAt(pos_, Window);
+        window_ = file_.readAt(pos_, windowBytes_);
         start_ = pos_;
         return !window_.isEmpty();
     }
 
-    static constexpr qint64 Window = 1 << 16;
     const HostFile& file_;
     qint64 pos_;
+    qint64 windowBytes_;
     qint64 start_ = 0;
     QByteArray window_;
 };

@@ -23,8 +23,11 @@
 // of the others are passed over but for their markers.
 //
 // A part at natural size (what the viewer shows of a photo) needs every coefficient of its own
-// blocks: each scan is decoded as far as the part's last row, keeping the part's blocks and, for
-// the rows above, which coefficients are not 0 (what a refinement scan's codes depend on).
+// blocks, and the scans are read as far as the part's last row.
+//
+// Nothing of the whole picture is held: the scans are decoded side by side, down the picture one
+// MCU row at a time, each keeping its own place in the file, and each row goes into the stream
+// as soon as every scan has been applied to it. So the decode holds the stream and one row.
 namespace platform::jpeg {
 
 class ProgressiveReader;
@@ -44,7 +47,8 @@ public:
     /// Whether the file is a progressive JPEG whose frame the stream can hold (ten blocks an
     /// MCU at most; at 1/8, no component that libjpeg enlarges by more than 2).
     bool valid() const { return reader_ != nullptr; }
-    /// What stream() holds at its peak: the values kept and the stream.
+    /// What stream() holds at its peak: the row of values being read, each scan's place in the
+    /// file and the stream (as estimated, from the blocks and the scans' data).
     qint64 bytes() const;
     /// Where the stream's picture lies in the file's, and its size.
     QPoint origin() const;
@@ -53,7 +57,8 @@ public:
     /// without doubt: one out of turn, cut short, with a code in no table or a restart out of
     /// turn, tables of quantisation changed after the first scan, a scan or a segment that
     /// libjpeg would refuse, AC values that libjpeg would smooth (some of the first nine never
-    /// refined to their last bit). Such a file is decoded by libjpeg from the file as before.
+    /// refined to their last bit), more than 64 scans to decode (a sound encoder writes a dozen
+    /// or so). Such a file is decoded by libjpeg from the file as before.
     QByteArray stream();
 
 private:

@@ -318,4 +318,87 @@ TEST_F(JpegProgressive, APartIsDecodedFromAStreamOfItsOwnBlocks) {
     EXPECT_FALSE(corner.stream().isEmpty());
 }
 
+TEST_F(JpegProgressive, AComponentWhoseLastMcuRowHoldsOneRowOfItsBlocksIsReadToItsLastRow) {
+    // 150 rows: the full component of 4:2:0 and 4:4:0 has 19 rows of blocks in its own scans,
+    // the last MCU row only one of them; 129 columns likewise for 4:2:2's 17 columns.
+    const QSize size(129, 150);
+    for (const Sampling& s : {Samplings[0], Samplings[2], Samplings[3]})
+        for (const Script& script : {Scripts[0], Scripts[2], Scripts[4]}) {
+            const QByteArray file = progressive(s, script, size);
+            const QByteArray p = path(file);
+            ASSERT_TRUE(readsDcScans(p)) << s.name << ", " << script.name;
+            const QImage first = fromFirstScans(p, QSize(16, 18));
+            const QImage whole = wholeDecode(file, QSize(16, 18));
+            ASSERT_EQ(first.size(), whole.size()) << s.name << ", " << script.name;
+            EXPECT_EQ(first.convertToFormat(whole.format()), whole)
+                << s.name << ", " << script.name;
+            // The part of the last rows, decoded from a stream of its own blocks.
+            const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(94, 94));
+            ASSERT_TRUE(picture);
+            const QImage all = picture->imageAt(size);
+            const QRect bottom(3, 131, 120, 19);
+            EXPECT_EQ(picture->regionAt(size, bottom).convertToFormat(all.format()),
+                      all.copy(bottom))
+                << s.name << ", " << script.name;
+        }
+}
+
+// Where the data of the n-th scan (from 0) begins and ends: after its SOS segment, up to the
+// marker after it.
+std::pair<qsizetype, qsizetype> scanData(const QByteArray& file, int n) {
+    qsizetype sos = file.indexOf("\xFF\xDA");
+    for (int i = 0; i < n; ++i)
+        sos = file.indexOf("\xFF\xDA", sos + 2);
+    const qsizetype begin = sos + 2 + (uchar(file[sos + 2]) << 8 | uchar(file[sos + 3]));
+    qsizetype end = begin;
+    while (
+        !(uchar(file[end]) == 0xFF && file[end + 1] != 0 && (uchar(file[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    return {begin, end};
+}
+
+TEST_F(JpegProgressive, AScanCutShortWhileTheOthersGoOnIsDecodedWholeAsBefore) {
+    // libjpeg's own script: the DC of all, the first AC bits of the luma, then of each chroma
+    // component, whose AC values a thumbnail of 4:2:0 reads. The first chroma scan loses the
+    // second half of its data; the scans after it are whole.
+    const QByteArray whole = progressive(Samplings[0], Scripts[0]);
+    const auto [begin, end] = scanData(whole, 2);
+    ASSERT_GT(end - begin, 20);
+    QByteArray file = whole;
+    file.remove(begin + (end - begin) / 2, end - begin - (end - begin) / 2);
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(25, 25));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
+    // Cut in a scan the thumbnail passes over (the luma's), it is still made from the scans, with
+    // the pixels libjpeg makes of the file.
+    const auto [lumaBegin, lumaEnd] = scanData(whole, 1);
+    QByteArray luma = whole;
+    luma.remove(lumaBegin + (lumaEnd - lumaBegin) / 2, (lumaEnd - lumaBegin) / 4);
+    const QByteArray lumaPath = path(luma);
+    EXPECT_TRUE(readsDcScans(lumaPath));
+    EXPECT_EQ(fromFirstScans(lumaPath, QSize(25, 19)).convertToFormat(QImage::Format_RGB32),
+              wholeDecode(luma, QSize(25, 19)).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(JpegProgressive, ARestartIntervalWhoseDataEndsBeforeItsBlocksIsDecodedWholeAsBefore) {
+    // libjpeg's own script with a restart marker every 7 MCUs: the first DC scan's first
+    // interval loses half its bytes, its marker and the intervals after it whole. libjpeg leaves
+    // the rest of that interval's blocks at 0, where the zero bits after its data would decode
+    // to other values.
+    const QByteArray whole = progressive(Samplings[0], Scripts[4]);
+    const auto [begin, end] = scanData(whole, 0);
+    const qsizetype marker = whole.indexOf("\xFF\xD0", begin);
+    ASSERT_GT(marker, begin + 4);
+    ASSERT_LT(marker, end);
+    QByteArray file = whole;
+    file.remove(begin + (marker - begin) / 2, (marker - begin) - (marker - begin) / 2);
+    const QByteArray p = path(file);
+    EXPECT_FALSE(readsDcScans(p));
+    const PictureRef picture = loadPictureFromHost(p, 0, 0, QSize(25, 25));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageAt(QSize(25, 19)), wholeDecode(file, QSize(25, 19)));
+}
+
 } // namespace
