@@ -24,15 +24,6 @@ QString dataFile(const char* name) {
     return QFile::decodeName(platform::dataDirectory() + '/' + name);
 }
 
-QFont designFont() {
-    // The toolkit's design font; on Linux the font system puts its nearest sans in its place.
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(8.25);
-    f.setWeight(QFont::Normal);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
 std::unique_ptr<platform::Image> thumbnailTemplate(platform::Container& sheet) {
     auto t = std::make_unique<platform::Image>(QStringLiteral("Foto1"), sheet);
     t->move(0, 0, 1400, 1400);
@@ -56,6 +47,15 @@ std::unique_ptr<platform::Label> captionTemplate(platform::Container& sheet) {
 }
 
 } // namespace
+
+QFont designFont() {
+    // The toolkit's design font; on Linux the font system puts its nearest sans in its place.
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setWeight(QFont::Normal);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
 
 Foto& FOTO() {
     if (!current)

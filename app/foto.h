@@ -11,6 +11,8 @@
 #include "platform/controls/vscrollbar.h"
 #include "platform/shell/imagelist.h"
 
+#include <QFont>
+
 #include <cstdint>
 
 namespace vistolo {
@@ -64,6 +66,9 @@ private:
 /// The main window of the running program (the one most recently made). Error 91 when there is
 /// none, so no caller ever holds a null reference.
 Foto& FOTO();
+
+/// The font of the design, which the main window's controls are drawn in.
+QFont designFont();
 
 /// The pattern of the picture files that the sheet shows.
 inline const QString PicturePattern =

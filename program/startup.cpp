@@ -7,6 +7,7 @@
 #include "platform/controls/screenprofile.h"
 #include "platform/core/memory.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/supervisor.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -14,6 +15,7 @@
 #include "program/toolkit_start.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <memory>
 #include <optional>
@@ -29,9 +31,17 @@ int run(int argc, char** argv) {
     // --help and --version are answered before the toolkit starts: they need no display.
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return answerCommandLine(early);
+    // Before the toolkit and any thread: the process the user started can then end at once on
+    // Esc even while a read is stuck in the kernel.
+    platform::superviseProgram();
     choosePlatformOrder();
     auto starting = std::make_optional<ToolkitStart>(early);
     QApplication application(argc, argv);
+    // The font system reads its configuration and finds the design font's stand-in on a worker
+    // (fonts may be used on any thread), while the windows are made: the main window, which
+    // sets that font on its controls, then finds it ready.
+    platform::Scheduler::program().post(platform::Lane::Decode, platform::Priority::Shown,
+                                        [] { (void)QFontMetrics(vistolo::designFont()).height(); });
     starting.reset();
     // Read again without the toolkit's own options, which it has taken out.
     const CommandLine line = parseCommandLine(argc, argv);

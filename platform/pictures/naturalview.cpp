@@ -95,8 +95,8 @@ NaturalViews::decodePart(const std::weak_ptr<const Picture>& weak,
     return d;
 }
 
-// A part decoded before any control asked for it (decodeEarly). Its result and the
-// controls waiting for it live on the GUI thread.
+// A part decoded before any control asked for it (decodeEarly). Its result is set under the
+// early part's lock; the controls waiting for it live on the GUI thread.
 struct NaturalViews::EarlyPart {
     std::weak_ptr<const Picture> picture;
     const Picture* address = nullptr;
@@ -197,8 +197,9 @@ qint64 NaturalViews::gapMs() const {
 }
 
 void NaturalViews::releaseAhead() {
-    // The first part decodes alone (the viewer's opening, whose own picture is asked for first,
-    // even before it is shown): the parts ahead wait for it, and for the time it took.
+    // The first parts decode alone (the viewer's opening, whose own picture is asked for first,
+    // even before it is shown, beside the next one): the parts further ahead wait for them, and
+    // for the time they took.
     if (decodeMs_ == 0 && std::any_of(entries_.begin(), entries_.end(),
                                       [](const auto& e) { return e->launched && !e->ready; }))
         return;
@@ -253,42 +254,47 @@ void NaturalViews::decoded(std::uint64_t id, const Decoded& d) {
 
 bool NaturalViews::takeEarly(Entry& e) {
     std::shared_ptr<EarlyPart> early;
-    {
+    std::optional<Decoded> result;
+    const QRect within = [&] {
         QMutexLocker lock(&earlyMutex());
         std::shared_ptr<EarlyPart>& slot = earlySlot();
         if (!slot || slot->address != e.address || slot->picture.expired())
-            return false;
+            return QRect();
         // Taken, or of no use: the control shows another part of the picture than the one begun.
         early = std::exchange(slot, nullptr);
         if (early->size != e.size || !early->region.contains(e.region) ||
             early->colours != colour::screenProfileGeneration()) {
             early->cancelled->store(true);
-            return false;
+            return QRect();
         }
-    }
+        // The decode may have ended on its worker before its end reached this thread.
+        result = early->result;
+        const auto cut = [within = QRect(e.region.topLeft() - early->region.topLeft(),
+                                         e.region.size())](const Decoded& d) {
+            return Decoded{partOf(d.image, within), d.fileState, d.ms};
+        };
+        if (!result)
+            early->waiting.push_back([link = link_, id = e.id, cut](const Decoded& d) {
+                if (NaturalViews* views = link->views)
+                    views->decoded(id, cut(d));
+            });
+        return QRect(e.region.topLeft() - early->region.topLeft(), e.region.size());
+    }();
+    if (within.isEmpty())
+        return false;
     // Dropping the entry stops the early decode, which is now its own.
     e.cancelled = early->cancelled;
-    const QRect within(e.region.topLeft() - early->region.topLeft(), e.region.size());
-    const auto cut = [within](const Decoded& d) {
-        return Decoded{partOf(d.image, within), d.fileState, d.ms};
-    };
-    if (!early->result) {
-        early->waiting.push_back([link = link_, id = e.id, cut](const Decoded& d) {
-            if (NaturalViews* views = link->views)
-                views->decoded(id, cut(d));
-        });
-        return true;
-    }
+    if (!result)
+        return true; // given to the entry when it ends
     // Decoded already: it counts while its file is still what it was decoded from.
     const PictureRef picture = e.picture.lock();
-    if (picture && picture->fileState() != early->result->fileState)
+    if (picture && picture->fileState() != result->fileState)
         return false;
-    const Decoded d = cut(*early->result);
     if (decodeMs_ == 0)
-        decodeMs_ = std::max(d.ms, 0.001);
+        decodeMs_ = std::max(result->ms, 0.001);
     e.ready = true;
-    e.image = d.image;
-    e.fileState = d.fileState;
+    e.image = partOf(result->image, within);
+    e.fileState = result->fileState;
     return true;
 }
 
@@ -354,13 +360,17 @@ void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     for (const NaturalPart& part : parts) {
         if (!part.picture || part.region.isEmpty())
             continue;
-        // The most wanted is never held back: it is about to be drawn.
-        const bool first = wanted.isEmpty();
+        // The two most wanted are never held back: the first is about to be drawn (at the
+        // priority of the part shown), and the second is the next step's, which would
+        // otherwise wait for the first decode's end (at an opening) and then for its own.
+        const bool drawn = wanted.isEmpty();
+        const bool first = wanted.size() < 2;
+        const Priority priority = drawn ? Priority::Shown : Priority::Ahead;
         Entry* e = find(part);
         if (!e)
-            e = &start(part, Priority::Ahead, !first);
+            e = &start(part, priority, !first);
         else if (first && !e->launched)
-            launch(*e, Priority::Ahead);
+            launch(*e, priority);
         wanted << e->id;
     }
     aheadIds_ = wanted;
@@ -409,12 +419,16 @@ void NaturalViews::decodeEarly(const NaturalPart& part) {
                 decodePart(early->picture, *early->cancelled, early->size, early->region);
             if (!d)
                 return;
-            // Handed to the GUI thread, to the control that took it meanwhile or will take it.
+            // Kept for the control that takes it from now on; handed on the GUI thread to the
+            // one that took it meanwhile.
+            {
+                QMutexLocker lock(&earlyMutex());
+                early->result = d;
+            }
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
                     [early, d = *d] {
-                        early->result = d;
                         for (const auto& w : std::exchange(early->waiting, {}))
                             w(d);
                     },

@@ -58,6 +58,13 @@ inside() {
     ((r[0] >= 0 && r[1] >= p[3] && r[2] <= screen_w && r[3] <= screen_h)) ||
         fail "$1 lies at ${r[*]}, outside the area 0 ${p[3]} $screen_w $screen_h"
 }
+# Waits until weston's panel is in the scene graph: its shell starts the panel once the compositor
+# listens, and a program started before it would be told a screen with no panel.
+wait_panel() {
+    _panel_shown() { [ -n "$(view_rect 'panel for output' whole)" ]; }
+    wait_until "$E2E_PATIENCE" _panel_shown ||
+        fail "weston shows no panel: $(tail -n 5 "$work/weston.log")"
+}
 screenshot() {
     [ -n "$screenshots" ] || return 0
     mkdir -p "$screenshots" "$work/shot"
@@ -68,6 +75,7 @@ screenshot() {
 
 # Its debugging protocols on: the scene graph, the screenshots.
 start_weston --debug
+wait_panel
 WAYLAND_DISPLAY=$WESTON_SOCKET VISTOLO_DRIVES="C=$work/c|SISTEMA" "$program" \
     "$work/c/Album/p1.bmp" 2>"$work/native.err" &
 pid=$!
@@ -82,6 +90,7 @@ stop_weston
 rm -f "$work/weston.log"
 start_weston --debug --xwayland
 wait_xwayland
+wait_panel
 DISPLAY=$display WAYLAND_DISPLAY=$WESTON_SOCKET VISTOLO_DRIVES="C=$work/c|SISTEMA" "$program" \
     "$work/c/Album/p1.bmp" 2>"$work/xwayland.err" &
 pid=$!

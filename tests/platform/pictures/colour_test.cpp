@@ -181,6 +181,37 @@ QByteArray idealInks() {
     return tableProfile(cmsSigCmykData, 4, ideal, ideal);
 }
 
+// Plain inks as a CMYK picture without a profile shows them: through the press profile the
+// program reads (the file at colour::pressProfilePath(), its perceptual rendering into sRGB,
+// worked out here by lcms from that same file), or with the inks multiplied out where the file
+// is missing or does not parse as CMYK.
+QRgb throughPressProfile(const std::array<quint8, 4>& inks) {
+    const auto multiplied = [&] {
+        const auto left = [&](int i) { return 255 - inks[std::size_t(i)]; };
+        return qRgb(left(0) * left(3) / 255, left(1) * left(3) / 255, left(2) * left(3) / 255);
+    };
+    QFile file(QFile::decodeName(colour::pressProfilePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return multiplied();
+    const QByteArray icc = file.readAll();
+    cmsHPROFILE press = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!press)
+        return multiplied();
+    const bool cmyk = cmsGetColorSpace(press) == cmsSigCmykData;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmyk ? cmsCreateTransform(press, TYPE_CMYK_8, srgb, TYPE_RGB_8,
+                                                INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
+                           : nullptr;
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(press);
+    if (!t)
+        return multiplied();
+    std::array<quint8, 3> rgb{};
+    cmsDoTransform(t, inks.data(), rgb.data(), 1);
+    cmsDeleteTransform(t);
+    return qRgb(rgb[0], rgb[1], rgb[2]);
+}
+
 // A JPEG of one colour (grey 1, RGB 3 or CMYK 4 values), written by libjpeg at full quality;
 // a CMYK one with Adobe's segment when adobe says so.
 QByteArray flatJpeg(const std::vector<int>& values, bool adobe = true, QSize size = {64, 48}) {
@@ -343,13 +374,11 @@ const std::vector<Case>& cases() {
              return withIcc(flatJpeg({40, 160, 200, 20}, false), idealInks());
          },
          qRgb(198, 88, 51)},
-        // Through Ghostscript's default press profile (its perceptual rendering of full magenta
-        // and yellow, as transicc gives it).
         {"CMYK without a profile: the press profile", "cmyk-press.jpg",
          [] {
              return flatJpeg({0, 255, 255, 0}, false);
          },
-         qRgb(237, 39, 45)},
+         throughPressProfile({0, 255, 255, 0})},
         {"BMP with an embedded profile", "embedded.bmp",
          [] {
              return bmpV5(

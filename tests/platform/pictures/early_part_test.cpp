@@ -77,7 +77,8 @@ protected:
 TEST_F(EarlyPart, APartWithinTheOneDecodedEarlyIsReadyAtOnceWithItsPixels) {
     NaturalViews::decodeEarly({picture, Natural, Early});
     ASSERT_TRUE(NaturalViews::begunEarly().has_value());
-    settle();
+    // Ended on its worker; what it posts to this thread has not run yet (a paint may come first).
+    waitForNaturalViews();
     NaturalViews views(nullptr);
     // Ready at the first asking: a decode of its own could not be.
     const NaturalViews::State state = views.show({picture, Natural, Shown});
@@ -89,9 +90,10 @@ TEST_F(EarlyPart, APartWithinTheOneDecodedEarlyIsReadyAtOnceWithItsPixels) {
 }
 
 TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecodingAgain) {
-    // Every decode thread held, so that the early decode waits for its turn.
+    // Every decode thread held, the one kept for the part shown too, so that the early decode
+    // waits for its turn.
     Scheduler& scheduler = Scheduler::program();
-    const int threads = scheduler.threads(Lane::Decode);
+    const int threads = scheduler.threads(Lane::Decode) + Scheduler::programCounts().shownReserve;
     std::mutex mutex;
     std::condition_variable cv;
     bool release = false;
