@@ -7,6 +7,7 @@
 #include "platform/controls/screenprofile.h"
 #include "platform/core/memory.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/supervisor.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -30,6 +31,9 @@ int run(int argc, char** argv) {
     // --help and --version are answered before the toolkit starts: they need no display.
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return answerCommandLine(early);
+    // Before the toolkit and any thread: the process the user started can then end at once on
+    // Esc even while a read is stuck in the kernel.
+    platform::superviseProgram();
     choosePlatformOrder();
     auto starting = std::make_optional<ToolkitStart>(early);
     QApplication application(argc, argv);

@@ -6,6 +6,7 @@
 #include "platform/controls/screenprofile.h"
 #include "platform/core/guard.h"
 #include "platform/core/twips.h"
+#include "viewer/look_ahead.h"
 #include "viewer/viewer_title.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ std::unique_ptr<Zoom> viewer;
 // Steps the same way less than this apart make a fast pace: ten clicks a second or more, or
 // each click as soon as the picture shows; two a second is calm.
 constexpr qint64 FastStepMs = 300;
-// How far ahead a fast pace is decoded: as many parts as the viewer's decodes run side by side.
-constexpr int FastAhead = 4;
 
 } // namespace
 
@@ -86,6 +85,7 @@ void Zoom::Form_Load() {
     platform::useScreenProfileOf(f.widget());
     direction_ = 1;
     fast_ = false;
+    intervalMs_ = 0;
     sinceStep_.invalidate();
     Visualizza();
 }
@@ -153,12 +153,21 @@ void Zoom::sheetReady(std::int32_t index) {
 void Zoom::decodeNeighboursAhead() {
     const Foto& f = FOTO();
     const std::int32_t k = FotoCorrente;
+    // A part is the window's area at most.
+    const QWidget* w = widget();
+    const qreal dpr = w->devicePixelRatioF();
+    const qint64 partBytes = qint64(qRound(w->width() * dpr)) * qRound(w->height() * dpr) * 4;
+    const LookAheadPace pace =
+        fixedPace.value_or(LookAheadPace{Image1.naturalDecodeMs(), intervalMs_});
+    const int forward = picturesAhead(pace.decodeMs, pace.intervalMs, fast_, partBytes);
     std::vector<std::int32_t> order;
     if (fast_) {
-        for (int n = 1; n <= FastAhead; ++n)
+        for (int n = 1; n <= forward; ++n)
             order.push_back(k + n * direction_);
     } else {
-        order = {k + direction_, k - direction_, k + 2 * direction_, k + 3 * direction_};
+        order = {k + direction_, k - direction_};
+        for (int n = 2; n <= forward; ++n)
+            order.push_back(k + n * direction_);
     }
     const auto exists = [&](std::int32_t i) { return i >= 1 && f.Foto1.exists(i); };
     const std::size_t wanted = order.size();
@@ -176,7 +185,8 @@ void Zoom::decodeNeighboursAhead() {
 }
 
 void Zoom::noteStep(int direction) {
-    fast_ = direction == direction_ && sinceStep_.isValid() && sinceStep_.elapsed() < FastStepMs;
+    intervalMs_ = sinceStep_.isValid() ? double(sinceStep_.elapsed()) : 0;
+    fast_ = direction == direction_ && sinceStep_.isValid() && intervalMs_ < FastStepMs;
     sinceStep_.start();
     direction_ = direction;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/controls/form.h"
 #include "platform/controls/image.h"
+#include "viewer/look_ahead.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     /// Whether the viewer shows a picture before the sheet (showBeforeSheet, not closed since).
     bool showsBeforeSheet() const { return beforeSheet_.has_value(); }
 
+    /// When set, the decode time and interval the look-ahead is sized by instead of those
+    /// measured (tests, whose figures must not depend on how fast the machine decodes).
+    std::optional<LookAheadPace> fixedPace;
+
 protected:
     void Form_Load() override;
     void Form_Unload() override;
@@ -62,10 +67,10 @@ private:
     /// The click on the window or on the picture alike: steps, then closes on Shift and left.
     void stepOnClick(const platform::MouseArgs& args);
     /// Starts the decodes of the pictures it is likely to show next, each placed as Visualizza
-    /// would: at a calm pace those on either side of the one shown and the next two in the
-    /// direction of travel; while the clicks come fast one way, the next four that way, as many as
-    /// decode side by side, and none behind. Near an end of the folder the places left go to the
-    /// pictures behind.
+    /// would: at a calm pace those on either side of the one shown and the next ones in the
+    /// direction of travel; while the clicks come fast one way, the next ones that way and none
+    /// behind. How many lie ahead comes from the parts' decode time against the pace
+    /// (picturesAhead). Near an end of the folder the places left go to the pictures behind.
     void decodeNeighboursAhead();
     /// Takes in a step of the user's in a direction: its pace and its way.
     void noteStep(int direction);
@@ -76,8 +81,9 @@ private:
     void centreImage();
 
     std::optional<BeforeSheet> beforeSheet_;
-    int direction_ = 1; ///< +1 after a step forward, -1 after a step back
-    bool fast_ = false; ///< the last step came soon after one the same way
+    int direction_ = 1;     ///< +1 after a step forward, -1 after a step back
+    bool fast_ = false;     ///< the last step came soon after one the same way
+    double intervalMs_ = 0; ///< the time between the last two steps, 0 before a second one
     QElapsedTimer sinceStep_;
 };
 

@@ -91,11 +91,12 @@ def one_fill(env, reader, scratch):
         if reader:
             buses.wait_for("program on the accessibility bus", buses.application, 20)
         time.sleep(0.5)
-        rest_point(vistolo.pid, time.monotonic(), patience=0.7)
+        own = buses.program_process(vistolo.pid)
+        rest_point(own, time.monotonic(), patience=0.7)
         before = sum((read_counts(counts_file) or {}).values()) if reader else 0
-        start_ns, start_time = gui_thread_ns(vistolo.pid), time.monotonic()
+        start_ns, start_time = gui_thread_ns(own), time.monotonic()
         subprocess.run(["xdotool", "key", "Up"], env=program_env, check=True)
-        end_time, end_ns = rest_point(vistolo.pid, start_time)
+        end_time, end_ns = rest_point(own, start_time)
         heard = {}
         if reader:
             after = settled_counts(counts_file)

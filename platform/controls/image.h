@@ -49,6 +49,8 @@ public:
     bool naturalPartReady() const { return naturalReady_; }
     /// How many decoded parts the control holds: the one shown and those decoded ahead.
     int naturalPartsHeld() const { return views_ ? views_->held() : 0; }
+    /// How long a natural-size part takes to decode (NaturalViews::decodeMs), 0 before any.
+    double naturalDecodeMs() const { return views_ ? views_->decodeMs() : 0; }
 
 private:
     void paint(QPainter& painter, const QRect& rect) const override;

@@ -1,6 +1,7 @@
 #include "platform/core/scheduler.h"
 
 #include "platform/core/decodecancel.h"
+#include "platform/core/supervisor.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -36,11 +36,13 @@ struct Job {
 
 struct LaneState {
     std::array<std::deque<Job>, PriorityCount> queued; ///< by priority, each in posting order
-    int most = 1;
-    bool keep = false; ///< threads never expire
-    int threads = 0;   ///< started and not ended
-    int idle = 0;      ///< threads waiting for a job
-    int running = 0;   ///< jobs running
+    int most = 1;                                      ///< threads for jobs of any priority
+    int reserve = 0;       ///< threads beyond most, for jobs of Priority::Shown alone
+    bool keep = false;     ///< threads never expire
+    int threads = 0;       ///< started and not ended
+    int idle = 0;          ///< threads waiting for a job
+    int running = 0;       ///< jobs running
+    int runningOthers = 0; ///< jobs running of a priority other than Shown
     std::condition_variable wake;
 
     std::size_t waiting() const {
@@ -48,6 +50,12 @@ struct LaneState {
         for (const auto& q : queued)
             n += q.size();
         return n;
+    }
+    /// The jobs waiting that a thread may take now: those of the part shown always, the others
+    /// while fewer than most of them run.
+    std::size_t takeable() const {
+        const std::size_t shown = queued[std::size_t(Priority::Shown)].size();
+        return runningOthers < most ? waiting() : shown;
     }
 };
 
@@ -70,9 +78,11 @@ namespace {
 
 using State = Scheduler::State;
 
-// Takes the most wanted job of lane; false when none waits.
+// Takes the most wanted job of lane that may run now; false when none does.
 bool take(LaneState& lane, Job& job, Priority& priority) {
     for (std::size_t p = 0; p < PriorityCount; ++p) {
+        if (Priority(p) != Priority::Shown && lane.runningOthers >= lane.most)
+            return false;
         if (!lane.queued[p].empty()) {
             job = std::move(lane.queued[p].front());
             lane.queued[p].pop_front();
@@ -96,7 +106,7 @@ void work(std::shared_ptr<State> state, Lane which) {
             if (state->closing.load())
                 break;
             ++lane.idle;
-            const auto ready = [&] { return state->closing.load() || lane.waiting() > 0; };
+            const auto ready = [&] { return state->closing.load() || lane.takeable() > 0; };
             bool woken = true;
             if (lane.keep)
                 lane.wake.wait(lock, ready);
@@ -107,7 +117,9 @@ void work(std::shared_ptr<State> state, Lane which) {
                 break;
             continue;
         }
+        const bool other = priority != Priority::Shown;
         ++lane.running;
+        lane.runningOthers += other ? 1 : 0;
         ++state->runningBy[job.owner];
         lock.unlock();
         runningAt = priority;
@@ -121,18 +133,29 @@ void work(std::shared_ptr<State> state, Lane which) {
         job = Job{};
         lock.lock();
         --lane.running;
+        lane.runningOthers -= other ? 1 : 0;
         if (--state->runningBy[owner] == 0)
             state->runningBy.erase(owner);
+        // A job held back while the others' threads were all busy may run now.
+        if (other && lane.takeable() > 0)
+            lane.wake.notify_one();
         state->changed.notify_all();
     }
     --lane.threads;
     state->changed.notify_all();
 }
 
-// Starts one more thread for lane when the jobs waiting outnumber the idle threads; under the lock.
+// Starts one more thread for lane when the jobs that may run outnumber the idle threads, beyond
+// the lane's count only while a part shown waits; under the lock. An idle thread that was woken
+// may not have taken its job yet, so the jobs waiting of every priority count against the idle.
 void startThreadIfNeeded(const std::shared_ptr<State>& state, Lane which) {
     LaneState& lane = state->lane(which);
-    if (lane.waiting() <= std::size_t(lane.idle) || lane.threads >= lane.most)
+    const bool shown = !lane.queued[std::size_t(Priority::Shown)].empty();
+    const bool wanted = lane.threads < lane.most
+                            ? lane.takeable() > std::size_t(lane.idle)
+                            : lane.threads < lane.most + lane.reserve && shown &&
+                                  lane.waiting() > std::size_t(lane.idle);
+    if (!wanted)
         return;
     ++lane.threads;
     try {
@@ -160,7 +183,7 @@ void shutdownWithApplication() {
 } // namespace
 
 Scheduler::Counts Scheduler::programCounts() {
-    return Counts{ReadsInFlight, cores()};
+    return Counts{ReadsInFlight, cores(), 1};
 }
 
 Scheduler::Scheduler(Counts counts)
@@ -168,6 +191,7 @@ Scheduler::Scheduler(Counts counts)
     state_->lane(Lane::Read).most = std::max(1, counts.read);
     state_->lane(Lane::Decode).most = std::max(1, counts.decode);
     state_->lane(Lane::Decode).keep = true;
+    state_->lane(Lane::Decode).reserve = std::max(0, counts.shownReserve);
 }
 
 Scheduler::~Scheduler() {
@@ -329,8 +353,7 @@ int endBackgroundWork(int exitCode) {
     // A job still runs, maybe stuck in the kernel: nothing it may reach is destroyed under it.
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
+    endProcessNow(exitCode);
 }
 
 } // namespace platform

@@ -12,10 +12,12 @@
 // lane's threads are started as its jobs need them; the read lane's end after a while idle, the
 // decode lane's are kept (what a decode frees stays in its thread's heap for the next one).
 //
-// Priorities, within a lane: what is in sight (the sheet's thumbnails on the screen) first, then
-// the viewer's part shown, then the parts ahead of it, then the prefetches (a folder read ahead,
-// thumbnails out of sight). Jobs of one priority start in the order they were posted. A job that
-// runs is never stopped for one that comes later.
+// Priorities, within a lane: the viewer's part shown first, then the parts ahead of it (the
+// viewer covers the sheet while it is open), then what is in sight (the sheet's thumbnails on the
+// screen), then the prefetches (a folder read ahead, thumbnails out of sight). Jobs of one
+// priority start in the order they were posted. A job that runs is never stopped for one that
+// comes later; so that the part shown never waits for one to end, a lane may keep threads beyond
+// its count for the part shown alone (Counts::shownReserve).
 //
 // Ending: shutdown() is the one rule. Jobs waiting are dropped and no job starts after it; the
 // decodes that run are told to stop (decodecancel::requested() turns true on their threads) and
@@ -38,9 +40,9 @@ enum class Lane {
 
 /// What the user waits for, most wanted first.
 enum class Priority {
-    InSight,  ///< what the screen shows now (the sheet's thumbnails in sight)
     Shown,    ///< the viewer's part shown
     Ahead,    ///< the viewer's parts ahead of the one shown
+    InSight,  ///< what the screen shows now (the sheet's thumbnails in sight)
     Prefetch, ///< work for later: a folder read ahead, thumbnails out of sight
 };
 
@@ -50,9 +52,14 @@ public:
     struct Counts {
         int read = 1;
         int decode = 1;
+        /// Decode threads beyond decode that run only jobs of Priority::Shown, so that the
+        /// viewer's part shown starts at once even while every other thread runs a decode of
+        /// the sheet's (and the pieces it shares out run there too).
+        int shownReserve = 0;
     };
     /// The one place where the program's thread counts are set: as many reads in flight as a
-    /// share's round trips reward (ReadBatch::InFlight), one decode a core.
+    /// share's round trips reward (ReadBatch::InFlight), one decode a core, and one more for the
+    /// viewer's part shown.
     static Counts programCounts();
     /// How many reads run at the same time at most: on a share where every call costs
     /// milliseconds, a load then costs about as many round trips as its longest chain of reads.
@@ -91,7 +98,8 @@ public:
     /// What a job throws is dropped; the others still run.
     void runAll(Lane lane, std::size_t count, const std::function<void(std::size_t)>& job);
 
-    /// The most threads lane runs.
+    /// The most threads lane runs for jobs of any priority (without the reserve for the part
+    /// shown).
     int threads(Lane lane) const;
     /// The threads lane runs now, idle or not.
     int started(Lane lane) const;

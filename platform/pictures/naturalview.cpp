@@ -199,8 +199,9 @@ qint64 NaturalViews::gapMs() const {
 }
 
 void NaturalViews::releaseAhead() {
-    // The first part decodes alone (the viewer's opening, whose own picture is asked for first,
-    // even before it is shown): the parts ahead wait for it, and for the time it took.
+    // The first parts decode alone (the viewer's opening, whose own picture is asked for first,
+    // even before it is shown, beside the next one): the parts further ahead wait for them, and
+    // for the time they took.
     if (decodeMs_ == 0 && std::any_of(entries_.begin(), entries_.end(),
                                       [](const auto& e) { return e->launched && !e->ready; }))
         return;
@@ -361,13 +362,17 @@ void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     for (const NaturalPart& part : parts) {
         if (!part.picture || part.region.isEmpty())
             continue;
-        // The most wanted is never held back: it is about to be drawn.
-        const bool first = wanted.isEmpty();
+        // The two most wanted are never held back: the first is about to be drawn (at the
+        // priority of the part shown), and the second is the next step's, which would
+        // otherwise wait for the first decode's end (at an opening) and then for its own.
+        const bool drawn = wanted.isEmpty();
+        const bool first = wanted.size() < 2;
+        const Priority priority = drawn ? Priority::Shown : Priority::Ahead;
         Entry* e = find(part);
         if (!e)
-            e = &start(part, Priority::Ahead, !first);
+            e = &start(part, priority, !first);
         else if (first && !e->launched)
-            launch(*e, Priority::Ahead);
+            launch(*e, priority);
         wanted << e->id;
     }
     aheadIds_ = wanted;

@@ -48,11 +48,13 @@ public:
     /// The part to show now: its state, its decode started first when it is neither decoded nor
     /// under way. The part shown before is dropped unless it is among the parts ahead.
     State show(const NaturalPart& part);
-    /// The parts to decode ahead, most wanted first. Parts decoded or queued ahead that are not
-    /// among them are dropped; their decodes, if they have not started, never run, and one under
-    /// way stops reading its file (decodecancel.h). The decode cache, which keeps the pictures
-    /// decoded whole (those that fit the window), is sized to hold these parts, the one shown
-    /// and one behind, at the largest part's size (at least its default budget).
+    /// The parts to decode ahead, most wanted first; the first two start at once (the caller's
+    /// own part, about to be drawn, and the next most wanted), the others in their turn. Parts
+    /// decoded or queued ahead that are not among them are dropped; their decodes, if they have not
+    /// started, never run, and one under way stops reading its file (decodecancel.h). The decode
+    /// cache, which keeps the pictures decoded whole (those that fit the window), is sized to hold
+    /// these parts, the one shown and one behind, at the largest part's size (at least its default
+    /// budget).
     ///
     /// The decodes ahead are spread over time: one starts at most every decode time divided by
     /// the number of workers (once decodes are long enough for it to matter), so that while the
@@ -62,6 +64,8 @@ public:
 
     /// How many parts are held decoded (the shown one included).
     int held() const;
+    /// How long a part takes to decode, recent ones weighing most; 0 before the first.
+    double decodeMs() const { return decodeMs_; }
     /// Starts every decode ahead that waits for its turn (waitForNaturalViews).
     void launchAll();
 

@@ -103,10 +103,7 @@ TEST_F(ShownPicture, AThumbnailWhoseFileFailedToLoadShowsNothingUnderItsName) {
 TEST_F(ShownPicture, UntilItsPixelsAreReadyAPictureShowsItsThumbnailEnlargedNeverThePreviousOne) {
     // Four pictures too big for their thumbnails; the viewer opens on the first, which decodes
     // the second and third ahead, then shows the fourth at once, as a slideshow does.
-    for (int k = 1; k <= 4; ++k)
-        drive.write(QStringLiteral("Quattro/p%1.jpg").arg(k),
-                    fileOf(marked(QSize(1600, 1200), colour(k), colour(k), 0), "jpeg"));
-    fill(QStringLiteral("Quattro"));
+    showJpegs(QStringLiteral("Quattro"), 4, QSize(1600, 1200));
     open(1);
     (void)shown();
     FotoCorrente = 4;
@@ -134,10 +131,7 @@ protected:
     // Eight JPEGs too big for their thumbnails, each of its own colour.
     void SetUp() override {
         ViewerFixture::SetUp();
-        for (int k = 1; k <= 8; ++k)
-            drive.write(QStringLiteral("Otto/p%1.jpg").arg(k),
-                        fileOf(marked(QSize(1200, 900), colour(k), colour(k), 0), "jpeg"));
-        fill(QStringLiteral("Otto"));
+        showJpegs(QStringLiteral("Otto"), 8, QSize(1200, 900));
     }
     // Lets every decode under way finish and hand its result over.
     static void settle() {
@@ -210,5 +204,53 @@ TEST_F(DecodedAhead, AFastPaceShowsTheNextFourAtOnceAndAtTheEndTheWayBackIsDecod
     clickViewer(Qt::RightButton);
     EXPECT_TRUE(readyAtOnce()) << "picture 6";
 }
+
+} // namespace
+
+namespace {
+
+using namespace viewer_tests;
+using vistolo::ZOOM;
+
+struct PaceRow {
+    const char* name;
+    bool fast;
+    vistolo::LookAheadPace pace;
+    int held; ///< the parts held once every decode asked has ended, the shown one included
+};
+
+// Twelve JPEGs too big for their thumbnails; the viewer opens on the first and steps forward,
+// once (a calm pace, at the second) or twice in quick succession (a fast one, at the third), its
+// decode time and interval set.
+class PacedAhead : public ViewerFixture, public ::testing::WithParamInterface<PaceRow> {};
+
+TEST_P(PacedAhead, TheLongerTheDecodesAgainstThePaceTheMorePicturesAreDecodedAhead) {
+    const PaceRow& r = GetParam();
+    showJpegs(QStringLiteral("Dodici"), 12, QSize(1200, 900));
+    open(1);
+    (void)shown();
+    platform::waitForNaturalViews();
+    QCoreApplication::processEvents();
+    ZOOM().fixedPace = r.pace;
+    clickViewer(Qt::LeftButton);
+    if (r.fast)
+        clickViewer(Qt::LeftButton);
+    platform::waitForNaturalViews();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vistolo::FotoCorrente, r.fast ? 3 : 2);
+    EXPECT_EQ(ZOOM().Image1.naturalPartsHeld(), r.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PacedAhead,
+                         ::testing::Values(
+                             // The picture behind, the next one and one more: three forward.
+                             PaceRow{"CalmShortDecodes", false, {10, 500}, 5},
+                             // Ready for a burst at ten a second: five forward, and the one behind.
+                             PaceRow{"CalmLongDecodes", false, {350, 500}, 7},
+                             PaceRow{"FastShortDecodes", true, {10, 100}, 5},
+                             PaceRow{"FastLongDecodes", true, {350, 100}, 6},
+                             // Eight forward at most.
+                             PaceRow{"FastVeryLongDecodes", true, {5000, 100}, 9}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

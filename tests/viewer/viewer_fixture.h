@@ -64,6 +64,13 @@ protected:
                         testing_support::bmpBytes(colour(k), size));
         fill(name);
     }
+    /// The same with JPEGs p1.jpg ... pn.jpg of their own flat colours, of a size.
+    void showJpegs(const QString& name, int n, QSize size) {
+        for (int k = 1; k <= n; ++k)
+            drive.write(name + QStringLiteral("/p%1.jpg").arg(k),
+                        fileOf(marked(size, colour(k), colour(k), 0), "jpeg"));
+        fill(name);
+    }
     /// Shows a folder of the drive, files as they are.
     void fill(const QString& name) {
         drive.mkdir(name);
@@ -88,6 +95,9 @@ protected:
     void open(int k) {
         clickThumbnail(k);
         ASSERT_TRUE(vistolo::ZOOM().isLoaded());
+        // Nothing was decoded before the opening, so its look-ahead is the least; the steps'
+        // are too unless a test sets the pace.
+        vistolo::ZOOM().fixedPace = vistolo::LookAheadPace{};
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vistolo::ZOOM().widget()));
     }
     /// The viewer's client area as drawn, once its picture's own pixels are ready.

@@ -92,9 +92,53 @@ TEST_P(LaneCase, WithinALaneTheMostWantedStartFirstEachPriorityInTurn) {
     EXPECT_EQ(scheduler.waiting(&owner), 6);
     gate.open();
     scheduler.waitFor(&owner);
-    EXPECT_EQ(log.names(), (std::vector<std::string>{"in sight", "shown", "ahead 1", "ahead 2",
+    // The viewer's parts first: while it is open it covers the sheet.
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"shown", "ahead 1", "ahead 2", "in sight",
                                                      "prefetch 1", "prefetch 2"}));
 }
+
+class HeldBy : public ::testing::TestWithParam<Priority> {};
+
+// Every thread of the decode lane runs a job of another priority (the sheet's decodes, a part
+// ahead): the part shown starts at once on the thread kept for it, which takes no other job.
+TEST_P(HeldBy, ThePartShownStartsAtOnceOnTheThreadKeptForIt) {
+    Scheduler scheduler({.read = 1, .decode = 1, .shownReserve = 1});
+    Gate gate;
+    const int owner = 0;
+    scheduler.post(
+        Lane::Decode, GetParam(), [&] { gate.pass(); }, &owner);
+    gate.waitForArrivals(1);
+    std::atomic<bool> otherRan{false};
+    scheduler.post(
+        Lane::Decode, GetParam(), [&] { otherRan = true; }, &owner);
+    std::promise<void> shownRan;
+    const int shownOwner = 0;
+    scheduler.post(
+        Lane::Decode, Priority::Shown, [&] { shownRan.set_value(); }, &shownOwner);
+    EXPECT_EQ(shownRan.get_future().wait_for(Bound), std::future_status::ready);
+    scheduler.waitFor(&shownOwner);
+    EXPECT_EQ(scheduler.started(Lane::Decode), 2);
+    EXPECT_EQ(scheduler.threads(Lane::Decode), 1) << "the kept thread is not counted";
+    // The kept thread is idle now, yet the other job waits for the lane's own thread.
+    EXPECT_EQ(scheduler.waiting(Lane::Decode), 1);
+    EXPECT_FALSE(otherRan.load());
+    gate.open();
+    scheduler.waitFor(&owner);
+    EXPECT_TRUE(otherRan.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Priorities, HeldBy,
+                         ::testing::Values(Priority::Ahead, Priority::InSight, Priority::Prefetch),
+                         [](const auto& p) {
+                             switch (p.param) {
+                             case Priority::Ahead:
+                                 return std::string("Ahead");
+                             case Priority::InSight:
+                                 return std::string("InSight");
+                             default:
+                                 return std::string("Prefetch");
+                             }
+                         });
 
 TEST_P(LaneCase, ALaneWhoseThreadsAreAllHeldDoesNotHoldTheOther) {
     Scheduler scheduler({.read = 2, .decode = 2});

@@ -120,9 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EarlyPartWithin,
                          });
 
 TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecodingAgain) {
-    // Every decode thread held, so that the early decode waits for its turn.
+    // Every decode thread held, the one kept for the part shown too, so that the early decode
+    // waits for its turn.
     Scheduler& scheduler = Scheduler::program();
-    const int threads = scheduler.threads(Lane::Decode);
+    const int threads = scheduler.threads(Lane::Decode) + Scheduler::programCounts().shownReserve;
     std::mutex mutex;
     std::condition_variable cv;
     bool release = false;

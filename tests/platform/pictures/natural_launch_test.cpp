@@ -1,0 +1,66 @@
+// The parts asked for before any decode of the viewer's has ended (its opening): the part about to
+// be drawn and the next one start at once, those further ahead wait for the first decodes.
+#include "platform/core/scheduler.h"
+#include "platform/pictures/naturalview.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Holds every thread of the program's decode lane, the one kept for the part shown included, so
+// that whatever is posted meanwhile waits and can be counted.
+class AllThreadsHeld {
+public:
+    AllThreadsHeld() {
+        Scheduler& s = Scheduler::program();
+        for (int i = 0; i < count_; ++i)
+            s.post(Lane::Decode, i < count_ - 1 ? Priority::InSight : Priority::Shown, [this] {
+                started_.release();
+                release_.acquire();
+                finished_.release();
+            });
+        started_.acquire(count_);
+    }
+    // Until every job has let go of the semaphores.
+    ~AllThreadsHeld() {
+        release_.release(count_);
+        finished_.acquire(count_);
+    }
+    AllThreadsHeld(const AllThreadsHeld&) = delete;
+    AllThreadsHeld& operator=(const AllThreadsHeld&) = delete;
+
+private:
+    const int count_ =
+        Scheduler::program().threads(Lane::Decode) + Scheduler::programCounts().shownReserve;
+    QSemaphore started_;
+    QSemaphore release_;
+    QSemaphore finished_;
+};
+
+TEST(NaturalLaunch, ThePartDrawnAndTheNextStartAtOnceTheOthersWaitForTheirDecodes) {
+    std::vector<PictureRef> pictures;
+    std::vector<NaturalPart> parts;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(pictureFromImage(QImage(64, 48, QImage::Format_RGB32)));
+        parts.push_back({pictures.back(), QSize(64, 48), QRect(0, 0, 64, 48)});
+    }
+    NaturalViews views(nullptr);
+    {
+        const AllThreadsHeld held;
+        const int before = Scheduler::program().waiting(Lane::Decode);
+        views.ahead(parts);
+        EXPECT_EQ(Scheduler::program().waiting(Lane::Decode) - before, 2)
+            << "the part drawn and the next one";
+    }
+    waitForNaturalViews();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(views.held(), 4);
+}
+
+} // namespace
