@@ -80,7 +80,10 @@ void exitWith0() {
 void abortItself() {
     std::abort();
 }
+// Killed by the signal as by the kernel: a sanitizer's handler, which would report and exit,
+// is put aside first.
 void segfault() {
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
 }
 void waitForever() {
