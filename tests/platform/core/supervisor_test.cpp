@@ -80,8 +80,7 @@ void exitWith0() {
 void abortItself() {
     std::abort();
 }
-// Killed by the signal as by the kernel: a sanitizer's handler, which would report and exit,
-// is put aside first.
+// A crash as the program meets it, whatever a sanitizer's own handler would make of it.
 void segfault() {
     std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
