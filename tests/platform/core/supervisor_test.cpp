@@ -80,7 +80,9 @@ void exitWith0() {
 void abortItself() {
     std::abort();
 }
+// A crash as the program meets it, whatever a sanitizer's own handler would make of it.
 void segfault() {
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
 }
 void waitForever() {
