@@ -332,8 +332,7 @@ void NodeInterface::doAction(const QString& name) {
 }
 
 QStringList NodeInterface::keyBindingsForAction(const QString& name) const {
-    if (name == pressAction())
-        return {QStringLiteral("Space")};
+    // The keyboard selects a node by moving to it; there is no key to click the selected one.
     if (name == expandOrContractAction())
         return {QStringLiteral("Right"), QStringLiteral("Left")};
     return {};
