@@ -7,6 +7,7 @@
 #include "platform/controls/screenprofile.h"
 #include "platform/core/memory.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/supervisor.h"
 #include "platform/files/environment.h"
 #include "program/commandline.h"
 #include "program/foto_events.h"
@@ -30,13 +31,17 @@ int run(int argc, char** argv) {
     // --help and --version are answered before the toolkit starts: they need no display.
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
         return answerCommandLine(early);
+    // Before the toolkit and any thread: the process the user started can then end at once on
+    // Esc even while a read is stuck in the kernel.
+    platform::superviseProgram();
     choosePlatformOrder();
     auto starting = std::make_optional<ToolkitStart>(early);
     QApplication application(argc, argv);
     // The font system reads its configuration and finds the design font's stand-in on a worker
     // (fonts may be used on any thread), while the windows are made: the main window, which
-    // sets that font on its controls, then finds it ready.
-    platform::Scheduler::program().post(platform::Lane::Decode, platform::Priority::Shown,
+    // sets that font on its controls, then finds it ready. On the read lane, whose threads are
+    // free at the start (a decode's pieces may take every decode thread), for it reads files.
+    platform::Scheduler::program().post(platform::Lane::Read, platform::Priority::InSight,
                                         [] { (void)QFontMetrics(vistolo::designFont()).height(); });
     starting.reset();
     // Read again without the toolkit's own options, which it has taken out.

@@ -6,12 +6,15 @@ read from the kernel's scheduler statistics (/proc/PID/task/PID/schedstat) until
 
 Usage: reader_fill.py PROGRAM FOLDER RUNS DISPLAY
 
-FOLDER holds the pictures and one subfolder (the start selects it); the drive C: is FOLDER, and Up
-from the selected subfolder clicks the drive, whose pictures fill the sheet. Each run starts the
-program anew, in one way or the other by turns: without a reader (accessibility off, as the
+FOLDER holds the pictures and one empty subfolder (the start selects it); the drive C: is FOLDER,
+and Up from the selected subfolder clicks the drive, whose pictures fill the sheet. Each run starts
+the program anew, in one way or the other by turns: without a reader (accessibility off, as the
 desktop has it when no screen reader runs), and with a listening reader (accessibility on, and a
-client registered for every object and focus event, listener.py beside this script). Prints the
-medians side by side, their ratio and the events the reader heard per thumbnail.
+client registered for every object and focus event, listener.py beside this script). Then the
+reader reads every thumbnail and caption of the sheet, by name (this script, as a reader walking
+the sheet), and Down to the empty subfolder takes the sheet away: the refill after a reader has
+read it, timed the same way. Prints the medians side by side, their ratio and the events the
+reader heard per thumbnail, for the fill and for the refill.
 """
 import json
 import os
@@ -73,6 +76,35 @@ def settled_counts(path, patience=0.5):
     return last
 
 
+def read_sheet():
+    """Reads the name of everything on the sheet, as a reader walking it does; returns how many."""
+    app = buses.application()
+    sheet = next(a for _, a in buses.descendants(app, found=None)
+                 if a.name == "Foglio delle miniature" and a.getRoleName() == "panel")
+    names = [sheet.getChildAtIndex(i).name for i in range(sheet.childCount)]
+    return len(names)
+
+
+def timed_key(own, vistolo, program_env, key, counts_file, reader):
+    """Presses a key and follows the GUI thread of the program's own process (own) until it rests:
+    its processor time, the wall time and what the reader heard meanwhile."""
+    before = sum((read_counts(counts_file) or {}).values()) if reader else 0
+    start_ns, start_time = gui_thread_ns(own), time.monotonic()
+    subprocess.run(["xdotool", "key", key], env=program_env, check=True)
+    end_time, end_ns = rest_point(own, start_time)
+    heard = {}
+    if reader:
+        after = settled_counts(counts_file)
+        heard = {"total": sum(after.values()) - before, "kinds": after}
+    if vistolo.poll() is not None:
+        raise buses.Failure("the program ended after the key %s" % key)
+    return (end_ns - start_ns) / 1e9, end_time - start_time, heard
+
+
+def ratio(a, b):
+    return "%.2fx" % (a / b) if b > 0 else "-"
+
+
 def one_fill(env, reader, scratch):
     buses.set_enabled(env, reader)
     counts_file = os.path.join(scratch, "counts.json")
@@ -91,18 +123,17 @@ def one_fill(env, reader, scratch):
         if reader:
             buses.wait_for("program on the accessibility bus", buses.application, 20)
         time.sleep(0.5)
-        rest_point(vistolo.pid, time.monotonic(), patience=0.7)
-        before = sum((read_counts(counts_file) or {}).values()) if reader else 0
-        start_ns, start_time = gui_thread_ns(vistolo.pid), time.monotonic()
-        subprocess.run(["xdotool", "key", "Up"], env=program_env, check=True)
-        end_time, end_ns = rest_point(vistolo.pid, start_time)
-        heard = {}
+        own = buses.program_process(vistolo.pid)
+        rest_point(own, time.monotonic(), patience=0.7)
+        fill = timed_key(own, vistolo, program_env, "Up", counts_file, reader)
         if reader:
-            after = settled_counts(counts_file)
-            heard = {"total": sum(after.values()) - before, "kinds": after}
-        if vistolo.poll() is not None:
-            raise buses.Failure("the program ended during the fill")
-        return (end_ns - start_ns) / 1e9, end_time - start_time, heard
+            read = read_sheet()
+            if read < 2 * pictures:
+                raise buses.Failure("the reader read %d of the sheet's %d controls" %
+                                    (read, 2 * pictures))
+            rest_point(own, time.monotonic(), patience=0.7)
+        refill = timed_key(own, vistolo, program_env, "Down", counts_file, reader)
+        return fill, refill
     finally:
         buses.stop(vistolo)
         if listener:
@@ -129,25 +160,29 @@ def main():
         results = {False: [], True: []}
         for run in range(runs + 1):  # the first of each way is not counted: it warms the caches
             for reader in ((False, True) if run % 2 == 0 else (True, False)):
-                gui, wall, heard = one_fill(env, reader, scratch)
+                both = one_fill(env, reader, scratch)
                 if run > 0:
-                    results[reader].append((gui, wall, heard))
-        print("fill of %d pictures, %d runs each way, medians (target: with a reader at most "
-              "1.25 times without):" % (pictures, runs))
-        print("  %-26s %12s %12s %16s" % ("", "GUI thread", "wall", "events heard"))
-        med = {}
-        for reader, name in ((False, "no reader"), (True, "a listening reader")):
-            gui = statistics.median(r[0] for r in results[reader])
-            wall = statistics.median(r[1] for r in results[reader])
-            events = statistics.median(r[2].get("total", 0) for r in results[reader])
-            med[reader] = (gui, wall)
-            print("  %-26s %10.3f s %10.3f s %16s" % (
-                name, gui, wall, ("%d (%.3f a thumbnail)" % (events, events / pictures))
-                if reader else "-"))
-        print("  %-26s %11.2fx %11.2fx" % ("ratio", med[True][0] / med[False][0],
-                                          med[True][1] / med[False][1]))
-        kinds = results[True][-1][2]["kinds"]
-        print("  what the reader heard in its last fill, by kind (since its start): " +
+                    results[reader].append(both)
+        for part, title in ((0, "fill of %d pictures" % pictures),
+                            (1, "refill (the sheet of %d taken away) after the reader read every "
+                                "thumbnail and caption" % pictures)):
+            print("%s, %d runs each way, medians (target: with a reader at most 1.25 times "
+                  "without):" % (title, runs))
+            print("  %-26s %12s %12s %16s" % ("", "GUI thread", "wall", "events heard"))
+            med = {}
+            for reader, name in ((False, "no reader"), (True, "a listening reader")):
+                measured = [r[part] for r in results[reader]]
+                gui = statistics.median(m[0] for m in measured)
+                wall = statistics.median(m[1] for m in measured)
+                events = statistics.median(m[2].get("total", 0) for m in measured)
+                med[reader] = (gui, wall)
+                print("  %-26s %10.3f s %10.3f s %16s" % (
+                    name, gui, wall, ("%d (%.3f a thumbnail)" % (events, events / pictures))
+                    if reader else "-"))
+            print("  %-26s %12s %12s" % ("ratio", ratio(med[True][0], med[False][0]),
+                                            ratio(med[True][1], med[False][1])))
+        kinds = results[True][-1][1][2]["kinds"]
+        print("  what the reader heard in its last run, by kind (since its start): " +
               ", ".join("%s %d" % (k, n) for k, n in sorted(kinds.items())))
     except buses.Failure as e:
         print("FAIL: %s" % e, file=sys.stderr)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The fill of the thumbnail sheet with no screen reader and with one listening, side by side,
-# measured from outside the real program (reader_fill.py), on a folder of small pictures that
-# this script makes once.
+# The fill of the thumbnail sheet with no screen reader and with one listening, side by side, and
+# the refill that takes the sheet away after the reader has read all of it, measured from outside
+# the real program (reader_fill.py), on a folder of small pictures that this script makes once.
 # Usage: bench/accessibility/run.sh [BUILD-FOLDER] [PICTURE-FOLDER] [COUNT] [RUNS] [DISPLAY]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

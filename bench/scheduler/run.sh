@@ -80,7 +80,7 @@ start() {
     QT_QPA_PLATFORM=xcb VISTOLO_DRIVES="C=$2|FOTO" "$1" "$2" 2>/dev/null &
     pid=$!
     echo 0 >"$E2E_FBDIR/threads"
-    sample_threads "$pid" "$E2E_FBDIR/threads" &
+    sample_threads "$(program_process "$pid")" "$E2E_FBDIR/threads" &
     sampler=$!
 }
 # The most threads since the sampler began, which begins again.

@@ -2,11 +2,12 @@
 # How soon Esc ends the program while a drive's reads are stuck: the real program under a
 # private Xvfb, its drive C: on the FUSE passthrough of share.sh (bench/tree/slowfs.c) at 5 s a
 # call and at a call that never comes back; Esc is pressed through the X server while the start
-# waits for the drive, and the time from the key to the window's going (xwininfo) and to the
-# process's end (its parent's wait) are printed. A thread inside a FUSE request that the daemon
-# is serving cannot be killed until the daemon answers (the kernel waits it out), so the
-# process's end follows the stuck call however the program ends; at a call that never comes back
-# the process ends only when the mount is aborted.
+# waits for the drive, and the time from the key to the window's going (xwininfo), to the end of
+# the process started (its parent's wait) and to the end of the program's own process, its child
+# (platform/core/supervisor.h), are printed. A thread inside a FUSE request that the daemon is
+# serving cannot be killed until the daemon answers (the kernel waits it out), so the program's
+# own process ends after the stuck call however it ends, and at a call that never comes back
+# only when the mount is aborted; the process started ends on the code the program hands it.
 # Needs root (FUSE mounts). Usage: bench/tree/esc_exit.sh [BUILD-FOLDER] [WORK-FOLDER] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,11 +47,13 @@ now_us() { date +%s%6N; }
 
 # One run: starts the program on the mount, waits for its window and a moment more (the start
 # then waits for the drive), clicks in it, presses Esc and prints the milliseconds until the
-# window went and until the process ended ("-" when it had not after 10 s).
+# window went, until the process started ended and until the program's own process did ("-"
+# when it had not after 10 s).
 esc_run() {
-    local id t0 t1 t2=
+    local id t0 t1 t2='' t3='' own
     VISTOLO_DRIVES="C=$work/mount/drive" QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
     pid=$!
+    own=$(program_process "$pid")
     id=$(wait_window "Vistolo")
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -61,10 +64,24 @@ esc_run() {
     while xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
     t1=$(now_us)
     for _ in $(seq 1 2000); do
-        kill -0 "$pid" 2>/dev/null || { t2=$(now_us); break; }
+        [ -n "$t2" ] || kill -0 "$pid" 2>/dev/null || t2=$(now_us)
+        [ -n "$t3" ] || runs_on "$own" || t3=$(now_us)
+        [ -z "$t2" ] || [ -z "$t3" ] || break
         sleep 0.005
     done
-    echo "$(((t1 - t0) / 1000)) ${t2:+$(((t2 - t0) / 1000))}"
+    echo "$(((t1 - t0) / 1000)) $(since "$t0" "$t2") $(since "$t0" "$t3")"
+}
+# Milliseconds from $1 to $2, or "-" without $2.
+since() { if [ -n "$2" ]; then echo $((($2 - $1) / 1000)); else echo -; fi; }
+# Whether a thread of process $1 has not ended: a zombie leader waits for a reaper, and the
+# remnant of a program whose thread is stuck in the kernel is its stuck thread.
+runs_on() {
+    local task state
+    for task in /proc/"$1"/task/*; do
+        state=$(awk '/^State:/ {print $2}' "$task/status" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] || return 0
+    done
+    return 1
 }
 
 declare -A took
@@ -77,12 +94,14 @@ for delay in 5000 never; do
     for _ in $(seq 1 100); do mounted && break; sleep 0.05; done
     gone=()
     ended=()
+    own=()
     for _ in $(seq 1 "$runs"); do
-        read -r g e <<<"$(esc_run)"
+        read -r g e o <<<"$(esc_run)"
         gone+=("$g")
-        ended+=("${e:--}")
+        ended+=("$e")
+        own+=("$o")
         # A process stuck in the kernel ends when the mount is aborted.
-        [ -n "${e:-}" ] || { unmount; wait "$pid" 2>/dev/null || true; }
+        [ "$o" != - ] || unmount
         pid=
         mounted || {
             "$work/slowfs" "$work/source" "$work/mount" "$ms" /dev/null -f -o ro,max_threads=128 \
@@ -91,7 +110,7 @@ for delay in 5000 never; do
             for _ in $(seq 1 100); do mounted && break; sleep 0.05; done
         }
     done
-    took[$delay]="window gone $(printf '%s\n' "${gone[@]}" | median) ms (each: ${gone[*]}), process ended: ${ended[*]} ms"
+    took[$delay]="window gone $(printf '%s\n' "${gone[@]}" | median) ms (each: ${gone[*]}), the process started ended: ${ended[*]} ms, the program's own process: ${own[*]} ms"
     unmount
 done
 echo "Esc during the start, its drive's reads stuck; from the key, median of $runs:"

@@ -77,7 +77,7 @@ for case in "lzw lzw.gif GIF of 35 bytes, 14000 x 14000" \
     "sparse sparse.bmp sparse BMP, 14142 x 14142"; do
     read -r folder file label <<<"$case"
     open_alone "$work/$folder" "$file"
-    printf '%-36s %s\n' "$label" "$(settled_peak_mb "$viewer")"
+    printf '%-36s %s\n' "$label" "$(settled_peak_mb "$(program_process "$viewer")")"
     kill "$viewer"
     wait "$viewer" 2>/dev/null || true
     viewer=""
@@ -88,8 +88,9 @@ dir="$root/s12"
 cat "$dir"/*.jpg >/dev/null
 QT_QPA_PLATFORM=xcb VISTOLO_DRIVES="C=$dir|FOTO" "$program" "$dir" 2>/dev/null &
 viewer=$!
+own=$(program_process "$viewer")
 "$probe" "$fb" open 13 >/dev/null
-opened=$(peak_kb "$viewer")
+opened=$(peak_kb "$own")
 done_steps=0
 while [ "$done_steps" -lt "$steps" ]; do
     "$probe" "$fb" steps 0 1 12 full click >/dev/null
@@ -97,7 +98,7 @@ while [ "$done_steps" -lt "$steps" ]; do
     done_steps=$((done_steps + 24))
 done
 printf '%-36s %s\n' "12 MP photos, opened" $((opened / 1024))
-printf '%-36s %s\n' "12 MP photos, after $done_steps full-pace steps" "$(($(peak_kb "$viewer") / 1024))"
+printf '%-36s %s\n' "12 MP photos, after $done_steps full-pace steps" "$(($(peak_kb "$own") / 1024))"
 kill "$viewer"
 wait "$viewer" 2>/dev/null || true
 viewer=""

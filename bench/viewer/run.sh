@@ -109,7 +109,7 @@ for size in $sizes; do
         # shellcheck disable=SC2086 # the pace's words are the probe's arguments
         ours[$size,$p]=$(env "${converted[@]}" "$probe" "$fb" steps ${paces[$p]} click)
     done
-    memory[$size]=$(peak_mb "$viewer")
+    memory[$size]=$(peak_mb "$(program_process "$viewer")")
     kill "$viewer"
     wait "$viewer" 2>/dev/null || true
 

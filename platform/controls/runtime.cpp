@@ -2,6 +2,7 @@
 
 #include "platform/controls/form.h"
 #include "platform/controls/wayland_workarea.h"
+#include "platform/core/supervisor.h"
 #include "platform/core/twips.h"
 
 #include <QApplication>
@@ -12,9 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 namespace platform {
 
@@ -27,8 +26,6 @@ void yield() {
 }
 
 void endProgram(int exitCode) {
-    std::fflush(stdout);
-    std::fflush(stderr);
     // The windows go first, and the display server is told at once: a thread stuck in a read of
     // a file system that does not answer keeps the process from ending in the kernel until the
     // read comes back, and the windows would stay on the screen until then.
@@ -37,8 +34,9 @@ void endProgram(int exitCode) {
             w->hide();
         QGuiApplication::sync();
     }
-    // No destructor, no further event: the program writes nothing, so nothing is lost.
-    ::_exit(exitCode);
+    // No destructor, no further event: the program writes nothing, so nothing is lost. A read
+    // stuck in the kernel keeps what is left of the process, never the process the user started.
+    endProcessNow(exitCode);
 }
 
 namespace {

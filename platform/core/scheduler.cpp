@@ -1,6 +1,7 @@
 #include "platform/core/scheduler.h"
 
 #include "platform/core/decodecancel.h"
+#include "platform/core/supervisor.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -353,8 +353,7 @@ int endBackgroundWork(int exitCode) {
     // A job still runs, maybe stuck in the kernel: nothing it may reach is destroyed under it.
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
+    endProcessNow(exitCode);
 }
 
 } // namespace platform

@@ -58,7 +58,7 @@ void BmpDecoder::setMasks(quint32 red, quint32 green, quint32 blue, quint32 alph
 }
 
 BmpDecoder::BmpDecoder(const HostFile& file)
-    : file_(file) {
+    : RowDecoder(file) {
     const QByteArray head = file.readAt(0, 14 + 124);
     if (!head.startsWith("BM") || head.size() < 26)
         return;
@@ -140,27 +140,9 @@ BmpDecoder::BmpDecoder(const HostFile& file)
     valid_ = true;
 }
 
-qint64 BmpDecoder::workingBytes(QSize target) const {
-    // The sink, a piece of a row in bytes and in pixels, and the file's window.
-    return ImageSink::bytesFor(size_, target) + Piece * 8 + (qint64(1) << 16);
-}
-
-qint64 BmpDecoder::regionBytes(QRect region) const {
-    return ImageSink::bytesFor(region.size(), region.size()) + Piece * 8 + (qint64(1) << 16);
-}
-
-QImage BmpDecoder::decode(QSize target) const {
-    if (!valid_)
-        return {};
-    ImageSink sink(size_, target, hasAlpha());
-    return decodeInto(sink);
-}
-
-QImage BmpDecoder::decodeRegion(QRect region) const {
-    if (!valid_)
-        return {};
-    ImageSink sink(size_, region, hasAlpha());
-    return decodeInto(sink);
+qint64 BmpDecoder::bufferBytes() const {
+    // A piece of a row in bytes and in pixels.
+    return Piece * 8;
 }
 
 QImage BmpDecoder::decodeInto(ImageSink& sink) const {

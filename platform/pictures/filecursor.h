@@ -14,7 +14,10 @@ namespace platform {
 /// comes back short.
 class FileCursor {
 public:
-    FileCursor(const HostFile& file, qint64 pos, qint64 window = qint64(1) << 16)
+    /// The window a cursor reads through unless given another.
+    static constexpr qint64 DefaultWindowBytes = qint64(1) << 16;
+
+    FileCursor(const HostFile& file, qint64 pos, qint64 window = DefaultWindowBytes)
         : file_(file)
         , pos_(pos)
         , windowBytes_(window) {}

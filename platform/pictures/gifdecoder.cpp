@@ -94,7 +94,7 @@ int storedRow(int index, int height, bool interlaced) {
 } // namespace
 
 GifDecoder::GifDecoder(const HostFile& file)
-    : file_(file) {
+    : RowDecoder(file) {
     const QByteArray head = file.readAt(0, 13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
         return;
@@ -148,29 +148,9 @@ GifDecoder::GifDecoder(const HostFile& file)
     valid_ = true;
 }
 
-qint64 GifDecoder::workingBytes(QSize target) const {
-    // The sink, a row in indices and in colours, the LZW table and the file's window.
-    return ImageSink::bytesFor(size_, target) + qint64(frame_.width()) * 5 + MaxCodes * 8 +
-           (qint64(1) << 16);
-}
-
-qint64 GifDecoder::regionBytes(QRect region) const {
-    return ImageSink::bytesFor(region.size(), region.size()) + qint64(frame_.width()) * 5 +
-           MaxCodes * 8 + (qint64(1) << 16);
-}
-
-QImage GifDecoder::decode(QSize target) const {
-    if (!valid_)
-        return {};
-    ImageSink sink(size_, target, hasAlpha());
-    return decodeInto(sink);
-}
-
-QImage GifDecoder::decodeRegion(QRect region) const {
-    if (!valid_)
-        return {};
-    ImageSink sink(size_, region, hasAlpha());
-    return decodeInto(sink);
+qint64 GifDecoder::bufferBytes() const {
+    // A row in indices and in colours, and the LZW table.
+    return qint64(frame_.width()) * 5 + MaxCodes * 8;
 }
 
 QImage GifDecoder::decodeInto(ImageSink& sink) const {

@@ -219,20 +219,31 @@ public:
         while (count_ >= 8) {
             count_ -= 8;
             const auto byte = static_cast<char>((acc_ >> count_) & 0xFF);
-            out_ += byte;
+            held_[std::size_t(size_++)] = byte;
             if (byte == char(0xFF))
-                out_ += char(0);
+                held_[std::size_t(size_++)] = 0;
         }
+        // The bytes go into the stream some hundreds at a time; a put adds a few at most.
+        if (size_ > int(held_.size()) - 16)
+            flush();
     }
     void finish() {
         if (count_ > 0)
             put(0x7F, 8 - count_);
+        flush();
     }
 
 private:
+    void flush() {
+        out_.append(held_.data(), size_);
+        size_ = 0;
+    }
+
     QByteArray& out_;
     std::uint64_t acc_ = 0;
     int count_ = 0;
+    std::array<char, 256> held_{};
+    int size_ = 0;
 };
 
 // A table's codes by value.
@@ -244,27 +255,23 @@ struct Encoder {
             sizes[huffman.values[k]] = c.sizes[k];
         }
     }
-    void put(BitWriter& w, int value) const {
-        w.put(codes[std::size_t(value)], sizes[std::size_t(value)]);
+    void put(BitWriter& w, int symbol) const {
+        w.put(codes[std::size_t(symbol)], sizes[std::size_t(symbol)]);
+    }
+    /// The code of symbol and after it a value of n bits, as a baseline scan appends a value to
+    /// its code (a negative one less one), in one put.
+    void put(BitWriter& w, int symbol, std::int32_t value, int n) const {
+        const std::uint32_t bits =
+            std::uint32_t(value < 0 ? value - 1 : value) & ((std::uint32_t(1) << n) - 1);
+        w.put(std::uint32_t(codes[std::size_t(symbol)]) << n | bits,
+              sizes[std::size_t(symbol)] + n);
     }
     std::array<std::uint16_t, 256> codes{};
     std::array<std::uint8_t, 256> sizes{};
 };
 
 int bitsOf(std::int32_t value) {
-    std::uint32_t magnitude = std::uint32_t(value < 0 ? -value : value);
-    int n = 0;
-    while (magnitude != 0) {
-        magnitude >>= 1;
-        ++n;
-    }
-    return n;
-}
-
-// A value of n bits as a baseline scan appends it to its code: a negative one less one.
-void putValue(BitWriter& w, std::int32_t value, int n) {
-    if (n != 0)
-        w.put(std::uint32_t(value < 0 ? value - 1 : value), n);
+    return int(std::bit_width(std::uint32_t(value < 0 ? -value : value)));
 }
 
 // The stream's tables: DC differences of 0 to 15 bits, the short ones first; an AC table with
@@ -1015,6 +1022,12 @@ QByteArray Reader::read() {
     const Encoder ac(acTable());
     BitWriter w(out);
     std::array<std::int32_t, 4> last{};
+    // Of each component, the AC coefficients kept, as bits in the order of the data.
+    std::array<std::uint64_t, 4> acKept{};
+    for (std::size_t c = 0; c < frame_.planes.size(); ++c)
+        for (int k = 1; k < 64; ++k)
+            if (frame_.planes[c].slot[Natural[std::size_t(k)]] >= 0)
+                acKept[c] |= std::uint64_t(1) << k;
     // One block into the stream: its DC difference, then its AC values kept.
     const auto put = [&](std::size_t plane, int bx, int by) {
         Plane& p = frame_.planes[plane];
@@ -1024,30 +1037,28 @@ QByteArray Reader::read() {
         if (diff > 32767 || diff < -32767)
             return false; // a difference of 16 bits, which no DC code holds
         const int n = bitsOf(diff);
-        dc.put(w, n);
-        putValue(w, diff, n);
+        dc.put(w, n, diff, n);
         if (!p.acRead) {
             eob.put(w, 0);
             return true;
         }
-        int run = 0;
-        for (int k = 1; k < 64; ++k) {
-            const int slot = p.slot[Natural[std::size_t(k)]];
-            const std::int32_t value = slot >= 0 ? kept[slot] : 0;
-            if (value == 0) {
-                ++run;
-                continue;
-            }
+        // Each value kept that is not 0 after the run of 0 since the one before (those not kept
+        // count as 0), and the end of block unless the last coefficient came.
+        int previous = 0;
+        for (std::uint64_t todo = p.nonzeroAt(bx, by) & acKept[plane]; todo != 0;
+             todo &= todo - 1) {
+            const int k = std::countr_zero(todo);
+            const std::int32_t value = kept[p.slot[Natural[std::size_t(k)]]];
             const int size = bitsOf(value);
             if (size > 15)
                 return false; // -32768, which no AC code holds
+            int run = k - previous - 1;
             for (; run > 15; run -= 16)
                 ac.put(w, 0xF0);
-            ac.put(w, run << 4 | size);
-            putValue(w, value, size);
-            run = 0;
+            ac.put(w, run << 4 | size, value, size);
+            previous = k;
         }
-        if (run > 0)
+        if (previous != 63)
             ac.put(w, 0x00);
         return true;
     };

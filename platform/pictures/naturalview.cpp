@@ -46,11 +46,13 @@ std::vector<NaturalViews*>& allViews() {
 QImage partOf(const QImage& image, QRect rect) {
     if (image.isNull() || rect == image.rect())
         return image;
-    if (image.depth() < 8)
+    // Qt takes outside pixels whose rows start on 32-bit boundaries; any other part is copied.
+    const qsizetype offset =
+        qsizetype(rect.y()) * image.bytesPerLine() + qsizetype(rect.x()) * (image.depth() / 8);
+    if (image.depth() < 8 || offset % 4 != 0 || image.bytesPerLine() % 4 != 0)
         return image.copy(rect);
     const auto* kept = new QImage(image);
-    const uchar* first = kept->constBits() + qsizetype(rect.y()) * kept->bytesPerLine() +
-                         qsizetype(rect.x()) * (kept->depth() / 8);
+    const uchar* first = kept->constBits() + offset;
     QImage view(
         first, rect.width(), rect.height(), kept->bytesPerLine(), kept->format(),
         [](void* info) { delete static_cast<const QImage*>(info); }, const_cast<QImage*>(kept));

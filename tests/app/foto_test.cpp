@@ -208,7 +208,7 @@ protected:
 
 // Shows the window with the focus on the control named, sends the keys, lets the events they
 // posted run, and ends the child process: StillRunning while the window is there, 2 when it
-// never showed.
+// never showed (3 when the keyboard never came back to it after a popup menu).
 // How long the child lets events run after the keys: briefly when the program must still be
 // there, and long when it must end, so that a loaded machine cannot end the child before the
 // program has ended itself.
@@ -281,6 +281,9 @@ TEST_F(FotoKeys, TheEscThatClosesThePopupMenuEndsNothing) {
         testing_support::whenPopupMenuShows(
             [](QMenu* menu) { QTest::keyPress(menu, Qt::Key_Escape); });
         vistolo::FOTO().popupMenu(vistolo::FOTO().Generale);
+        // The release lands in the window once it has the keyboard again.
+        if (!QTest::qWaitFor([&] { return target->hasFocus(); }))
+            std::_Exit(3);
         QTest::keyRelease(target, Qt::Key_Escape);
     };
     EXPECT_EXIT(sendKeysAndEnd(QStringLiteral("Frame1"), menuClosedByEsc),

@@ -51,6 +51,31 @@ def parent_of(pid):
         return -1
 
 
+def program_process(pid, seconds=5):
+    """The process that is the program itself behind the one started: the program runs as the one
+    child of a small supervising process (platform/core/supervisor.h), so its threads and its bus
+    connection are that child's, the one running the same file. The started pid when none comes."""
+    try:
+        exe = os.readlink("/proc/%d/exe" % pid)
+    except OSError:
+        return pid
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                children = [int(c) for c in f.read().split()]
+        except OSError:
+            return pid
+        for child in children:
+            try:
+                if os.readlink("/proc/%d/exe" % child) == exe:
+                    return child
+            except OSError:
+                pass
+        time.sleep(0.01)
+    return pid
+
+
 def end_everything():
     for p in reversed(children):
         if p.poll() is None:

@@ -42,7 +42,7 @@ ended() {
 kill -0 "$pid" 2>/dev/null || ended "while the key was held"
 # The stack's high-water mark: a fill run inside the yield of the one before for every press
 # would take megabytes (and past 8 MB end the program).
-stack=$(awk '/^VmStk:/ {print $2}' "/proc/$pid/status")
+stack=$(awk '/^VmStk:/ {print $2}' "/proc/$(program_process "$pid")/status")
 [ "$stack" -lt 1024 ] || fail "the stack grew to $stack kB while the key was held"
 
 # Three thumbnails of 93 x 93 pixels: at least 3 x 6000 magenta pixels once they are all shown.

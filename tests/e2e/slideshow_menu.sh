@@ -19,7 +19,8 @@ wait_sheet_box ff00ff 5000 "no thumbnail of p1.bmp on the sheet"
 
 # The menu opens at the mouse with its two items; the first, "Ripetizione", is chosen with the
 # keyboard, as the menu's standard keys allow.
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+program_pid=$(program_process "$pid")
+windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }
 before=$(windows)
 xdotool mousemove $(((box[1] + box[3]) / 2)) $(((box[2] + box[4]) / 2)) click 3
 menu_open() { [ "$(windows)" -gt "$before" ]; }

@@ -11,9 +11,10 @@
 # The trace fails the test on any call that made something: an open for writing (O_WRONLY, O_RDWR,
 # O_CREAT, O_TRUNC, creat), a folder made, a rename, link, unlink or removal, a change of mode,
 # owner or times, a socket bound to a path, an execve of anything but the program, and a clone
-# that is not a thread (a new process). Allowed, because they make nothing: calls that failed (a
-# mkdir of a folder that exists, or below /dev/null, which is no folder); /dev/null opened for
-# reading and writing (a sink); sockets to the X server, which are abstract (connect, not bind).
+# that is not a thread (a new process) but the one fork of the program's supervisor. Allowed,
+# because they make nothing: calls that failed (a mkdir of a folder that exists, or below
+# /dev/null, which is no folder); /dev/null opened for reading and writing (a sink); sockets to
+# the X server, which are abstract (connect, not bind).
 # What the run left is checked too: the fresh home and temporary folders still empty, and no
 # process of the trace still running once the program has ended (an autolaunched dbus-daemon).
 # A third session finds a shared thumbnail cache of the desktop's: it reads it and leaves it as
@@ -33,8 +34,11 @@ leftovers() {
 }
 
 # The calls of the trace files PREFIX.* that made something or started a process, one a line.
+# The process started makes one: the fork by which the program runs under its supervisor, its
+# first call of the kind (platform/core/supervisor.h).
 violations() {
-    cat "$1".* | awk -v program="$program" '
+    awk -v program="$program" '
+        FNR == 1 { started_here = 0; cloned_here = 0 }
         /^(\+\+\+|---)/ || / = -1 / { next }
         /^(open|openat|openat2|creat)\(/ {
             if ($0 ~ /^creat\(/ || $0 ~ /O_WRONLY|O_RDWR|O_CREAT|O_TRUNC/) {
@@ -48,11 +52,18 @@ violations() {
         /^(utime|utimes|utimensat|futimesat)\(/ { print; next }
         /^bind\(/ { if ($0 ~ /sun_path="/) print; next }
         /^execve(at)?\(/ {
-            if (!started && index($0, "execve(\"" program "\"") == 1) { started = 1; next }
+            if (!started && index($0, "execve(\"" program "\"") == 1) {
+                started = started_here = 1
+                next
+            }
             print; next
         }
-        /^(clone|clone3|fork|vfork)\(/ { if ($0 !~ /CLONE_THREAD/) print; next }
-    '
+        /^(clone|clone3|fork|vfork)\(/ {
+            first = !cloned_here++
+            if ($0 ~ /CLONE_THREAD/ || (started_here && first && !supervisor++)) next
+            print; next
+        }
+    ' "$1".*
 }
 
 fixture=$(mktemp -d)

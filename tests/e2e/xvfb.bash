@@ -167,10 +167,32 @@ wait_input_read() {
 # What became of a process, for a failure's message: whether it runs, and how.
 program_state() {
     if kill -0 "$1" 2>/dev/null; then
-        echo "it runs: $(ps -o stat=,wchan=,time= -p "$1" | xargs)"
+        echo "it runs: $(ps -o stat=,wchan=,time= -p "$(program_process "$1")" | xargs)"
     else
         echo "it has ended"
     fi
+}
+
+# Prints the process that is the program itself behind the pid of the process started (the $!
+# of "$program &"): the program runs as the one child of a small supervising process, which ends
+# with it and does nothing else (platform/core/supervisor.h), so the program's threads, memory,
+# windows (their _NET_WM_PID) and bus connection are its child's: the child that runs the same
+# program (the started process may have others, a process substitution of its output). Waits a
+# moment for it; prints the started pid itself when it has none (it ended, or it answered --help).
+program_process() {
+    local started=$1 child exe _
+    exe=$(readlink "/proc/$started/exe")
+    for _ in $(seq 1 500); do
+        for child in $(cat "/proc/$started/task/$started/children" 2>/dev/null); do
+            [ "$(readlink "/proc/$child/exe")" != "$exe" ] || {
+                echo "$child"
+                return 0
+            }
+        done
+        kill -0 "$started" 2>/dev/null || break
+        sleep 0.01
+    done
+    echo "$started"
 }
 
 # Waits up to five seconds (or $2 tenths of a second) for a process to end and sets exit_code

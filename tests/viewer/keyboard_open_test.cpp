@@ -103,8 +103,7 @@ TEST_F(KeyboardOpen, TheMenuKeyAndShiftF10OpenThePopupMenuAtTheFocusedThumbnail)
         EXPECT_FALSE(seen.at.contains(QCursor::pos())) << "not at the mouse";
         EXPECT_FALSE(ZOOM().isLoaded()) << "the right click opens no viewer";
     }
-    // The keyboard is the sheet's again once the menu has gone: the window's activation comes
-    // as an event of its own, after the menu's loop has ended.
+    // The keyboard is the sheet's again once the menu has gone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return foto->Frame1.hasFocus(); }));
     // F10 without Shift is no right click.
     FotoCorrente = 1;

@@ -224,6 +224,16 @@ QByteArray flatJpeg(const std::vector<int>& values, bool adobe = true, QSize siz
     return picture_fixtures::encodedJpeg(kind, size, pixels, 100);
 }
 
+// The bytes of a flat JPEG of these values carrying the profile that profile makes.
+std::function<QByteArray()> carrying(std::vector<int> values, QByteArray (*profile)()) {
+    return [values = std::move(values), profile] { return withIcc(flatJpeg(values), profile()); };
+}
+
+// The bytes of a flat JPEG of red carrying Adobe RGB in chunks of 100 bytes, in the order given.
+std::function<QByteArray()> adobeInChunks(QList<int> order) {
+    return [order] { return withIcc(flatJpeg({200, 30, 30}), adobeRgb(), 100, order); };
+}
+
 void put32(QByteArray& b, qsizetype at, quint32 v) {
     qToLittleEndian(v, b.data() + at);
 }
@@ -298,42 +308,17 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
-        {"Adobe RGB", "adobe.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 30, 30}), adobeRgb());
-         },
-         qRgb(233, 24, 24)},
-        {"Display P3", "p3.jpg",
-         [] {
-             return withIcc(flatJpeg({170, 120, 80}), displayP3());
-         },
-         qRgb(179, 117, 72)},
-        {"ProPhoto", "prophoto.jpg",
-         [] {
-             return withIcc(flatJpeg({120, 60, 40}), proPhoto());
-         },
-         qRgb(181, 50, 47)},
-        {"version 4, perceptual tables", "tables.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 100, 30}), swappingTables());
-         },
+        {"Adobe RGB", "adobe.jpg", carrying({200, 30, 30}, adobeRgb), qRgb(233, 24, 24)},
+        {"Display P3", "p3.jpg", carrying({170, 120, 80}, displayP3), qRgb(179, 117, 72)},
+        {"ProPhoto", "prophoto.jpg", carrying({120, 60, 40}, proPhoto), qRgb(181, 50, 47)},
+        {"version 4, perceptual tables", "tables.jpg", carrying({200, 100, 30}, swappingTables),
          qRgb(30, 100, 200)},
-        {"grey of gamma 2.2", "grey.jpg", [] { return withIcc(flatJpeg({128}), grey22()); },
-         qRgb(129, 129, 129)},
-        {"chunks in another order", "chunks.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 30, 30}), adobeRgb(), 100, {3, 1, 6, 5, 2, 4});
-         },
+        {"grey of gamma 2.2", "grey.jpg", carrying({128}, grey22), qRgb(129, 129, 129)},
+        {"chunks in another order", "chunks.jpg", adobeInChunks({3, 1, 6, 5, 2, 4}),
          qRgb(233, 24, 24)},
-        {"a chunk missing: no profile", "missing.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 30, 30}), adobeRgb(), 100, {1, 2, 4, 5, 6});
-         },
+        {"a chunk missing: no profile", "missing.jpg", adobeInChunks({1, 2, 4, 5, 6}),
          qRgb(200, 30, 30)},
-        {"a chunk doubled: no profile", "doubled.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 30, 30}), adobeRgb(), 100, {1, 2, 2, 3, 4, 5, 6});
-         },
+        {"a chunk doubled: no profile", "doubled.jpg", adobeInChunks({1, 2, 2, 3, 4, 5, 6}),
          qRgb(200, 30, 30)},
         {"truncated profile: unconverted", "truncated.jpg",
          [] {
@@ -354,10 +339,7 @@ const std::vector<Case>& cases() {
              return withIcc(flatJpeg({200, 30, 30}), icc);
          },
          qRgb(200, 30, 30)},
-        {"grey profile on colours: unconverted", "wrongspace.jpg",
-         [] {
-             return withIcc(flatJpeg({200, 30, 30}), grey22());
-         },
+        {"grey profile on colours: unconverted", "wrongspace.jpg", carrying({200, 30, 30}, grey22),
          qRgb(200, 30, 30)},
         {"no profile: sRGB", "plain.jpg",
          [] {
@@ -365,10 +347,7 @@ const std::vector<Case>& cases() {
          },
          qRgb(200, 30, 30)},
         {"CMYK with its profile, Adobe's inverted inks", "cmyk-adobe.jpg",
-         [] {
-             return withIcc(flatJpeg({255 - 40, 255 - 160, 255 - 200, 255 - 20}), idealInks());
-         },
-         qRgb(198, 88, 51)},
+         carrying({255 - 40, 255 - 160, 255 - 200, 255 - 20}, idealInks), qRgb(198, 88, 51)},
         {"CMYK with its profile, plain inks", "cmyk-plain.jpg",
          [] {
              return withIcc(flatJpeg({40, 160, 200, 20}, false), idealInks());

@@ -74,20 +74,50 @@ protected:
     PictureRef picture;
 };
 
-TEST_F(EarlyPart, APartWithinTheOneDecodedEarlyIsReadyAtOnceWithItsPixels) {
+// A part within the early one, of a colour picture or a grey one (whose pixels are a byte each:
+// a part not starting on a 32-bit boundary of its rows is copied, any other shares them).
+struct WithinCase {
+    const char* name;
+    bool grey;
+    QRect shown;
+    friend void PrintTo(const WithinCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlyPartWithin : public EarlyPart, public ::testing::WithParamInterface<WithinCase> {};
+
+TEST_P(EarlyPartWithin, IsReadyAtOnceWithItsPixels) {
+    if (GetParam().grey) {
+        // A grey JPEG decodes to a byte a pixel.
+        const QByteArray grey = QFile::encodeName(
+            temp.write(QStringLiteral("g.jpg"),
+                       picture_fixtures::qtWritten(
+                           source.convertToFormat(QImage::Format_Grayscale8), "jpeg", 90)));
+        picture = loadPictureForViewer(grey);
+        ASSERT_NE(picture, nullptr);
+    }
+    const QRect shown = GetParam().shown;
+    // What a decode of the part alone gives.
+    const QImage expected = picture->regionAt(Natural, shown);
+    ASSERT_EQ(expected.depth(), GetParam().grey ? 8 : 32);
     NaturalViews::decodeEarly({picture, Natural, Early});
     ASSERT_TRUE(NaturalViews::begunEarly().has_value());
     // Ended on its worker; what it posts to this thread has not run yet (a paint may come first).
     waitForNaturalViews();
     NaturalViews views(nullptr);
     // Ready at the first asking: a decode of its own could not be.
-    const NaturalViews::State state = views.show({picture, Natural, Shown});
+    const NaturalViews::State state = views.show({picture, Natural, shown});
     ASSERT_TRUE(state.ready);
-    EXPECT_EQ(state.image.size(), Shown.size());
-    EXPECT_EQ(state.image.convertToFormat(QImage::Format_RGB32),
-              source.copy(Shown).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(state.image, expected);
     EXPECT_FALSE(NaturalViews::begunEarly().has_value()) << "taken by the control";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlyPartWithin,
+                         ::testing::Values(WithinCase{"Colour", false, Shown},
+                                           WithinCase{"GreyCopied", true, Shown},
+                                           WithinCase{"GreyShared", true, Shown.translated(2, 0)}),
+                         [](const ::testing::TestParamInfo<WithinCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecodingAgain) {
     // Every decode thread held, the one kept for the part shown too, so that the early decode
