@@ -15,8 +15,9 @@ constexpr qint64 AheadBytes = qint64(72) << 20;
 // The pace a calm viewer is made ready for: a burst of clicks at ten a second.
 constexpr double BurstMs = 100;
 // Decodes shorter than this keep the least: a picture not decoded ahead is sharp within this
-// time anyway, so looking further would only hold more memory.
-constexpr double ShortDecodeMs = 60;
+// time anyway, so looking further would only hold more memory (a baseline photo's part, whose
+// decode can take more than 60 ms on a loaded machine, among them).
+constexpr double ShortDecodeMs = 100;
 
 } // namespace
 
