@@ -30,6 +30,9 @@ const void* partDecodes() {
 // starts every decode time divided by as many of them as decode side by side.
 constexpr int AheadSideBySide = 4;
 
+// A first decode still under way after this long is a long one: the next part starts beside it.
+constexpr qint64 LongFirstMs = 60;
+
 // Decodes shorter than this run as soon as they are asked for: spreading them would gain
 // nothing the eye could see.
 constexpr double PacedDecodeMs = 20;
@@ -199,12 +202,32 @@ qint64 NaturalViews::gapMs() const {
 }
 
 void NaturalViews::releaseAhead() {
-    // The first parts decode alone (the viewer's opening, whose own picture is asked for first,
-    // even before it is shown, beside the next one): the parts further ahead wait for them, and
-    // for the time they took.
+    // The first part decodes alone (the viewer's opening, whose own picture is asked for first,
+    // even before it is shown): the parts ahead wait for it, and for the time it took. One that
+    // is still under way after LongFirstMs is long (a progressive photo's part, whose scans are
+    // read in turn): the next part then starts beside it, or the first step after the opening
+    // would wait for both decodes in turn. A short one (a baseline photo's, spread over every
+    // core) is not slowed by another.
     if (decodeMs_ == 0 && std::any_of(entries_.begin(), entries_.end(),
-                                      [](const auto& e) { return e->launched && !e->ready; }))
+                                      [](const auto& e) { return e->launched && !e->ready; })) {
+        if (besideFirst_ || waiting_.isEmpty() || !sinceFirst_.isValid())
+            return;
+        if (sinceFirst_.elapsed() < LongFirstMs) {
+            pacer_.start(static_cast<int>(LongFirstMs - sinceFirst_.elapsed()));
+            return;
+        }
+        while (!waiting_.isEmpty() && !besideFirst_) {
+            const std::uint64_t id = waiting_.takeFirst();
+            const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                         [id](const auto& e) { return e->id == id; });
+            if (it == entries_.end() || (*it)->launched)
+                continue;
+            launch(**it, (*it)->priority);
+            sinceLaunch_.start();
+            besideFirst_ = true;
+        }
         return;
+    }
     while (!waiting_.isEmpty()) {
         const qint64 gap = gapMs();
         if (gap > 0 && sinceLaunch_.isValid() && sinceLaunch_.elapsed() < gap) {
@@ -223,6 +246,8 @@ void NaturalViews::releaseAhead() {
 
 void NaturalViews::launch(Entry& e, Priority priority) {
     e.launched = true;
+    if (decodeMs_ == 0 && !sinceFirst_.isValid())
+        sinceFirst_.start();
     if (takeEarly(e))
         return;
     const std::weak_ptr<const Picture> weak = e.picture;
@@ -362,12 +387,10 @@ void NaturalViews::ahead(const std::vector<NaturalPart>& parts) {
     for (const NaturalPart& part : parts) {
         if (!part.picture || part.region.isEmpty())
             continue;
-        // The two most wanted are never held back: the first is about to be drawn (at the
-        // priority of the part shown), and the second is the next step's, which would
-        // otherwise wait for the first decode's end (at an opening) and then for its own.
-        const bool drawn = wanted.isEmpty();
-        const bool first = wanted.size() < 2;
-        const Priority priority = drawn ? Priority::Shown : Priority::Ahead;
+        // The most wanted is never held back: it is about to be drawn, at the priority of the
+        // part shown.
+        const bool first = wanted.isEmpty();
+        const Priority priority = first ? Priority::Shown : Priority::Ahead;
         Entry* e = find(part);
         if (!e)
             e = &start(part, priority, !first);

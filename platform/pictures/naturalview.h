@@ -48,8 +48,10 @@ public:
     /// The part to show now: its state, its decode started first when it is neither decoded nor
     /// under way. The part shown before is dropped unless it is among the parts ahead.
     State show(const NaturalPart& part);
-    /// The parts to decode ahead, most wanted first; the first two start at once (the caller's
-    /// own part, about to be drawn, and the next most wanted), the others in their turn. Parts
+    /// The parts to decode ahead, most wanted first; the first starts at once (the caller's own
+    /// part, about to be drawn), the others in their turn: while the first decode of these
+    /// views has not ended, the next one only once it has run 60 ms (a long decode, which the
+    /// next step would otherwise wait for after it), the rest after it. Parts
     /// decoded or queued ahead that are not among them are dropped; their decodes, if they have not
     /// started, never run, and one under way stops reading its file (decodecancel.h). The decode
     /// cache, which keeps the pictures decoded whole (those that fit the window), is sized to hold
@@ -122,6 +124,8 @@ private:
     std::shared_ptr<Link> link_;
     QList<std::uint64_t> waiting_; ///< entries ahead not launched yet, most wanted first
     QElapsedTimer sinceLaunch_;    ///< since the last launch of a decode ahead
+    QElapsedTimer sinceFirst_;     ///< since the launch of the first decode
+    bool besideFirst_ = false;     ///< a part ahead was started beside the first decode
     double decodeMs_ = 0;          ///< how long a decode takes, recent ones weighing most
     QTimer pacer_;
 };

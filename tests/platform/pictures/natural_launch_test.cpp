@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QSemaphore>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ private:
     QSemaphore finished_;
 };
 
-TEST(NaturalLaunch, ThePartDrawnAndTheNextStartAtOnceTheOthersWaitForTheirDecodes) {
+TEST(NaturalLaunch, ThePartDrawnStartsAtOnceTheNextBesideItOnceItIsLongTheOthersAfterIt) {
     std::vector<PictureRef> pictures;
     std::vector<NaturalPart> parts;
     for (int i = 0; i < 4; ++i) {
@@ -54,9 +55,13 @@ TEST(NaturalLaunch, ThePartDrawnAndTheNextStartAtOnceTheOthersWaitForTheirDecode
     {
         const AllThreadsHeld held;
         const int before = Scheduler::program().waiting(Lane::Decode);
+        const auto posted = [&] { return Scheduler::program().waiting(Lane::Decode) - before; };
         views.ahead(parts);
-        EXPECT_EQ(Scheduler::program().waiting(Lane::Decode) - before, 2)
-            << "the part drawn and the next one";
+        EXPECT_EQ(posted(), 1) << "the part drawn alone";
+        // The first decode cannot end while every thread is held: it has become a long one, and
+        // the next part is started beside it, one part and no more.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return posted() >= 2; }, 60000));
+        EXPECT_EQ(posted(), 2) << "the part drawn and the next one";
     }
     waitForNaturalViews();
     QCoreApplication::processEvents();
