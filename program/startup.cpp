@@ -39,8 +39,9 @@ int run(int argc, char** argv) {
     QApplication application(argc, argv);
     // The font system reads its configuration and finds the design font's stand-in on a worker
     // (fonts may be used on any thread), while the windows are made: the main window, which
-    // sets that font on its controls, then finds it ready.
-    platform::Scheduler::program().post(platform::Lane::Decode, platform::Priority::Shown,
+    // sets that font on its controls, then finds it ready. On the read lane, whose threads are
+    // free at the start (a decode's pieces may take every decode thread), for it reads files.
+    platform::Scheduler::program().post(platform::Lane::Read, platform::Priority::InSight,
                                         [] { (void)QFontMetrics(vistolo::designFont()).height(); });
     starting.reset();
     // Read again without the toolkit's own options, which it has taken out.

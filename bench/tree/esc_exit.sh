@@ -50,7 +50,7 @@ now_us() { date +%s%6N; }
 # window went, until the process started ended and until the program's own process did ("-"
 # when it had not after 10 s).
 esc_run() {
-    local id t0 t1 t2= t3= own
+    local id t0 t1 t2='' t3='' own
     VISTOLO_DRIVES="C=$work/mount/drive" QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
     pid=$!
     own=$(program_process "$pid")

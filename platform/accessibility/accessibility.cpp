@@ -11,7 +11,11 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
@@ -57,6 +61,27 @@ public:
 
 QAccessible::UpdateHandler sink = nullptr;
 
+// Qt's bridge to AT-SPI tells of no state change but a few (checked, active, enabled, focused):
+// a tree's node opening or closing, which a reader says as the user opens or closes a folder, is
+// sent on the bridge's own connection, as the bus has state changes: from the object's path, its
+// state's name and whether it is on now.
+void tellOpenedOrClosed(QPlatformAccessibility* bridge, QAccessibleEvent* event) {
+    if (event->type() != QAccessible::StateChanged)
+        return;
+    const QAccessible::State changed =
+        static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    auto* spi = dynamic_cast<QSpiAccessibleBridge*>(bridge);
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!(changed.expanded || changed.collapsed) || !spi || !iface)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(iface)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    signal << QStringLiteral("expanded") << (iface->state().expanded ? 1 : 0) << 0
+           << QVariant::fromValue(QDBusVariant(QVariant(0))) << QVariantMap();
+    spi->dBusConnection().send(signal);
+}
+
 // What is told goes on to Qt's bridge to the accessibility bus, or to the sink set instead.
 void tell(QAccessibleEvent* event) {
     if (sink) {
@@ -64,8 +89,10 @@ void tell(QAccessibleEvent* event) {
         return;
     }
     if (QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration())
-        if (QPlatformAccessibility* bridge = integration->accessibility())
+        if (QPlatformAccessibility* bridge = integration->accessibility()) {
             bridge->notifyAccessibilityUpdate(event);
+            tellOpenedOrClosed(bridge, event);
+        }
 }
 
 // Qt tells of the keyboard coming to a widget as that widget's focus. When it comes to a

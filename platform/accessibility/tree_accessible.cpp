@@ -5,7 +5,7 @@
 // screen when scrolled away) and its actions: press, as a click on it, and open or close. The tree
 // offers the rows as a table of one column too, as Qt's tree does, for readers that ask a cell its
 // row. The keyboard's node is told as the focus, with its own interface, when it moves and when the
-// keyboard comes to the tree.
+// keyboard comes to the tree; a node's opening and closing is told as its state's change.
 #include "platform/accessibility/accessible_interfaces.h"
 #include "platform/controls/treewidget.h"
 

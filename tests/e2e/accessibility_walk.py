@@ -11,7 +11,7 @@ from it, the access box of Album removed meanwhile) it lists every object below 
 and fails on any without a name. At the start the tree must hold the folders shown as its rows,
 Album focused, and no column header be there. Between them: Tab into the sheet must be heard as
 the focus of the first thumbnail, before any other focus, and Shift+Tab back as the focus of the
-drive's folder, named; the menu's items must be read with their roles, and
+drive's folder, named; Left and Right on the drive's folder must be heard closing and opening it; the menu's items must be read with their roles, and
 the item under the keyboard as focused; the interval box's prompt, field (with the proposed
 seconds) and buttons must be read by their names. Esc then closes each box and ends the program.
 """
@@ -52,8 +52,17 @@ try:
         except Exception:
             heard.append((None, None))
 
+    opened = []  # the nodes heard opening or closing, in order: (name, whether open)
+
+    def on_expanded(event):
+        try:
+            opened.append((event.source.name, bool(event.detail1)))
+        except Exception:
+            opened.append((None, None))
+
     # Registered before the program starts, which asks at its start who listens for what.
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_expanded, "object:state-changed:expanded")
     vistolo = start([program], program_env)
 
     def pump():
@@ -142,6 +151,14 @@ try:
     # Tab: the first focus a reader hears is the thumbnail's, once the drive's node has been heard
     # taking it from Album.
     wait_for("the focus of the drive's node", lambda: (pyatspi.ROLE_TABLE_CELL, "C: SISTEMA") in heard)
+
+    # Left closes the drive's folder and Right opens it again: both are heard on its node.
+    for k, state in (("Left", False), ("Right", True)):
+        del opened[:]
+        key(k)
+        wait_for("C: SISTEMA heard %s" % ("open" if state else "closed"),
+                 lambda: ("C: SISTEMA", state) in opened)
+        print("%s: C: SISTEMA was heard %s" % (k, "open" if state else "closed"))
     del heard[:]
     key("Tab")
     wait_for("focus on p1.bmp", lambda: first.getState().contains(pyatspi.STATE_FOCUSED))

@@ -145,8 +145,10 @@ TEST_P(LaneCase, ALaneWhoseThreadsAreAllHeldDoesNotHoldTheOther) {
     const Lane held = GetParam();
     const Lane other = held == Lane::Read ? Lane::Decode : Lane::Read;
     Gate gate;
+    const int owner = 0;
     for (int i = 0; i < 3; ++i)
-        scheduler.post(held, Priority::InSight, [&] { gate.pass(); });
+        scheduler.post(
+            held, Priority::InSight, [&] { gate.pass(); }, &owner);
     gate.waitForArrivals(2);
     EXPECT_EQ(scheduler.started(held), 2) << "no more threads than the lane's count";
     EXPECT_EQ(scheduler.waiting(held), 1);
@@ -154,6 +156,9 @@ TEST_P(LaneCase, ALaneWhoseThreadsAreAllHeldDoesNotHoldTheOther) {
     scheduler.post(other, Priority::Prefetch, [&] { ran.set_value(); });
     EXPECT_EQ(ran.get_future().wait_for(Bound), std::future_status::ready);
     gate.open();
+    // The gate is the test's: every job that passes it ends before it goes. The scheduler's end
+    // would not wait for the read lane's jobs, which may still be inside the gate.
+    scheduler.waitFor(&owner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, LaneCase, ::testing::Values(Lane::Read, Lane::Decode),
