@@ -18,7 +18,8 @@ struct LookAheadPace {
 /// one is made ready for a burst at ten clicks a second. Never fewer than 3 at a calm pace and 4
 /// at a fast one (what short decodes need), never more than 8, and no more than fit in 72 MB of
 /// parts beside those (partBytes each, the window's area), so a big window keeps the minimum.
-/// decodeMs 0 (nothing decoded yet) or an interval of 0 or less give the minimum.
+/// Decodes shorter than 100 ms keep the minimum (a picture not decoded ahead is sharp within that
+/// anyway), as do decodeMs 0 (nothing decoded yet) and an interval of 0 or less.
 int picturesAhead(double decodeMs, double intervalMs, bool fast, qint64 partBytes);
 
 } // namespace vistolo

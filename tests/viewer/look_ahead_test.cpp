@@ -35,9 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"NothingDecodedCalm", 0, 0, false, FullHd, 3},
         Row{"NothingDecodedFast", 0, 100, true, FullHd, 4},
         Row{"NoIntervalFast", 400, 0, true, FullHd, 4},
-        // Short decodes need no more than the least.
+        // Decodes shorter than 100 ms need no more than the least, whatever the pace.
         Row{"BaselineAtTenASecond", 30, 100, true, FullHd, 4},
         Row{"BaselineCalm", 30, 500, false, FullHd, 3},
+        Row{"BaselineAtFullPace", 30, 8, true, FullHd, 4},
+        Row{"JustShortAtFullPace", 99, 8, true, FullHd, 4},
+        Row{"JustLongAtFullPace", 100, 8, true, FullHd, 8},
         // A progressive photo of 48 MP at ten a second: 350 / 100 + 1, rounded up.
         Row{"ProgressiveAtTenASecond", 350, 100, true, FullHd, 5},
         Row{"ProgressiveAtFullPace", 350, 60, true, FullHd, 7},
