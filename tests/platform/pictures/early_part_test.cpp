@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace platform;
@@ -124,17 +125,21 @@ TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecod
     // waits for its turn.
     Scheduler& scheduler = Scheduler::program();
     const int threads = scheduler.threads(Lane::Decode) + Scheduler::programCounts().shownReserve;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> holding{0};
+    // Shared with the jobs, which may still be waking when the test ends.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool release = false;
+        std::atomic<int> holding{0};
+    };
+    const auto hold = std::make_shared<Hold>();
     for (int i = 0; i < threads; ++i)
-        scheduler.post(Lane::Decode, Priority::Shown, [&] {
-            ++holding;
-            std::unique_lock lock(mutex);
-            cv.wait(lock, [&] { return release; });
+        scheduler.post(Lane::Decode, Priority::Shown, [hold] {
+            ++hold->holding;
+            std::unique_lock lock(hold->mutex);
+            hold->cv.wait(lock, [&] { return hold->release; });
         });
-    while (holding.load() < threads)
+    while (hold->holding.load() < threads)
         std::this_thread::yield();
 
     NaturalViews::decodeEarly({picture, Natural, Early});
@@ -145,10 +150,10 @@ TEST_F(EarlyPart, AControlAskingWhileTheEarlyDecodeWaitsWaitsForItInsteadOfDecod
     EXPECT_EQ(scheduler.waiting(Lane::Decode), 1) << "no decode of the control's own";
 
     {
-        const std::lock_guard lock(mutex);
-        release = true;
+        const std::lock_guard lock(hold->mutex);
+        hold->release = true;
     }
-    cv.notify_all();
+    hold->cv.notify_all();
     settle();
     EXPECT_EQ(readyCalls, 1);
     const NaturalViews::State state = views.show({picture, Natural, Shown});
