@@ -331,11 +331,19 @@ TEST_F(SheetTest, ThumbnailsPlacedBelowTheViewportPaintNothing) {
     testing_support::PaintCounter counter;
     foto->Foto1(0).layer()->installEventFilter(&counter);
     int paintsWhenBelow = -1;
-    // Counts the paints from the moment the fill places thumbnail 25, out of sight.
+    // Counts the paints from the moment the fill has placed thumbnail 25, out of sight, and every
+    // thumbnail in sight has its picture: one whose decode ran slow (a loaded machine) is placed
+    // empty and drawn in later, a paint in sight that is not the out-of-sight ones'.
+    const auto allInSightDrawn = [&] {
+        for (std::int32_t k = 1; k <= 12; ++k)
+            if (!foto->Foto1.exists(k) || foto->Foto1(k).picture() == nullptr)
+                return false;
+        return true;
+    };
     QObject watcher;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &watcher, [&] {
-        if (paintsWhenBelow < 0 && foto->Foto1.exists(25))
+        if (paintsWhenBelow < 0 && foto->Foto1.exists(25) && allInSightDrawn())
             paintsWhenBelow = counter.paints;
     });
     poll.start(0);
