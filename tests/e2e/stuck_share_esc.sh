@@ -5,6 +5,7 @@
 # with code 0, within a few seconds, while what is left of the program (the process whose thread
 # is stuck) still exists; that remnant holds no descriptor: the reader of the program's output
 # meets its end at once.
+# e2e-window-managers: openbox
 . "$(dirname "$0")/prelude.bash"
 [ -x "${E2E_STUCKFS:-}" ] || fail "no e2e_stuckfs of ours: run the tests with ctest"
 mount=$fixture/share
@@ -23,6 +24,7 @@ fuse_pid=$!
 mounted() { grep -q " $mount fuse" /proc/mounts; }
 wait_until "$E2E_PATIENCE" mounted || fail "the file system was not mounted: $(cat "$fixture/fuse.stderr")"
 start_xvfb || exit 1
+start_wm_of_test || exit 1
 
 export QT_QPA_PLATFORM=xcb
 VISTOLO_DRIVES="C=$mount|RETE" "$program" > >(cat >/dev/null; : >"$fixture/output-ended") \
