@@ -162,13 +162,8 @@ void openFromCommandLine(const QByteArray& path) {
         break;
     }
     vistolo::Foto& f = vistolo::FOTO();
-    QString folder = where.windowsPath;
-    QString picture;
-    if (where.kind == Kind::File) {
-        const qsizetype slash = folder.lastIndexOf(QLatin1Char('\\'));
-        picture = folder.mid(slash + 1);
-        folder = slash == 2 ? folder.left(3) : folder.left(slash);
-    }
+    const QString folder = where.folder();
+    const QString picture = where.name();
 
     // The viewer opened on the picture first steps through the sheet's pictures from now on, or,
     // when the sheet does not show it, keeps what it shows.

@@ -43,10 +43,8 @@ void locate(Found& f, const QByteArray& path) {
     f.where = platform::locateArgument(path);
     if (f.where.kind != platform::ArgumentPath::Kind::File)
         return;
-    const QString& file = f.where.windowsPath;
-    const qsizetype slash = file.lastIndexOf(QLatin1Char('\\'));
-    f.name = file.mid(slash + 1);
-    f.folder = slash == 2 ? file.left(3) : file.left(slash);
+    f.name = f.where.name();
+    f.folder = f.where.folder();
 }
 
 // The picture's number among the files of its folder that the file list's pattern shows, and

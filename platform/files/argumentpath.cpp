@@ -57,6 +57,19 @@ bool holdsHiddenEntry(const QString& windowsPath) {
 
 } // namespace
 
+QString ArgumentPath::folder() const {
+    if (kind != Kind::File)
+        return windowsPath;
+    const qsizetype slash = windowsPath.lastIndexOf(QLatin1Char('\\'));
+    return slash == 2 ? windowsPath.left(3) : windowsPath.left(slash);
+}
+
+QString ArgumentPath::name() const {
+    if (kind != Kind::File)
+        return {};
+    return windowsPath.mid(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
 ArgumentPath locateArgument(const QByteArray& hostPath) {
     ArgumentPath out;
     const std::optional<struct stat> st = hostcalls::status(hostPath);

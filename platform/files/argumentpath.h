@@ -19,6 +19,12 @@ struct ArgumentPath {
     /// The Windows-form path ("C:\Foto\mare.jpg", a drive root "C:\") for every kind but Missing
     /// and OutsideDrives.
     QString windowsPath;
+
+    /// The folder to show: a file's folder ("C:\\" for a file at a drive root), or the folder
+    /// itself.
+    QString folder() const;
+    /// A file's name within its folder; empty for a folder.
+    QString name() const;
 };
 
 /// Locates a host path, absolute or relative to the current folder. The path as given (its "."

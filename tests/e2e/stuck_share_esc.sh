@@ -14,7 +14,8 @@ fuse_pid=
 unmount() {
     [ -z "$fuse_pid" ] || kill -9 "$fuse_pid" 2>/dev/null
     [ -z "$fuse_pid" ] || wait "$fuse_pid" 2>/dev/null
-    ! grep -q " $mount fuse" /proc/mounts || umount -l "$mount"
+    ! grep -q " $mount fuse" /proc/mounts || fusermount3 -uz "$mount" 2>/dev/null ||
+        umount -l "$mount"
 }
 at_exit unmount
 # The daemon killed, the stuck calls end with an error and the remnant goes.
